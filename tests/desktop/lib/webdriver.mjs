@@ -1,0 +1,118 @@
+// A small W3C WebDriver client for WebKitWebDriver, enough to drive the host's web view.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+export async function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.once('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForHttp(url, ms) {
+  const deadline = Date.now() + ms;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      const res = await fetch(url);
+      if (res.ok) return;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(100);
+  }
+  throw new Error(`WebDriver did not answer at ${url}: ${last?.message ?? 'timeout'}`);
+}
+
+export class WebDriver {
+  static async start() {
+    const port = await freePort();
+    const proc = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
+    const driver = new WebDriver(`http://127.0.0.1:${port}`, proc);
+    await waitForHttp(`${driver.base}/status`, 10_000);
+    return driver;
+  }
+
+  constructor(base, proc) {
+    this.base = base;
+    this.proc = proc;
+    this.sessionId = null;
+  }
+
+  async #call(method, path, body) {
+    const res = await fetch(`${this.base}${path}`, {
+      method,
+      headers: body ? { 'content-type': 'application/json' } : undefined,
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    const json = await res.json();
+    if (!res.ok || json.value?.error) {
+      throw new Error(`WebDriver ${method} ${path}: ${json.value?.error ?? res.status} ${json.value?.message ?? ''}`);
+    }
+    return json.value;
+  }
+
+  async newSession(binary, args = []) {
+    const value = await this.#call('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
+      },
+    });
+    this.sessionId = value.sessionId;
+    return value;
+  }
+
+  session(path) {
+    return `/session/${this.sessionId}${path}`;
+  }
+
+  title() {
+    return this.#call('GET', this.session('/title'));
+  }
+
+  url() {
+    return this.#call('GET', this.session('/url'));
+  }
+
+  execute(script, args = []) {
+    return this.#call('POST', this.session('/execute/sync'), { script, args });
+  }
+
+  executeAsync(script, args = []) {
+    return this.#call('POST', this.session('/execute/async'), { script, args });
+  }
+
+  screenshot() {
+    return this.#call('GET', this.session('/screenshot'));
+  }
+
+  async waitFor(fn, { timeout = 15_000, interval = 100, what = 'condition' } = {}) {
+    const deadline = Date.now() + timeout;
+    let last;
+    while (Date.now() < deadline) {
+      try {
+        const v = await fn();
+        if (v) return v;
+      } catch (e) {
+        last = e;
+      }
+      await sleep(interval);
+    }
+    throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
+  }
+
+  async quit() {
+    try {
+      // The driver closes the app's window itself; WebKit may then report it missing.
+      if (this.sessionId) await this.#call('DELETE', this.session('')).catch(() => {});
+    } finally {
+      this.sessionId = null;
+      this.proc.kill('SIGTERM');
+    }
+  }
+}
