@@ -7,6 +7,8 @@ export default defineConfig({
   base: './',
   plugins: [react()],
   publicDir: 'public',
+  // The host's development builds load the UI from this address.
+  server: { port: 5188, strictPort: true },
   build: {
     outDir: '../out/renderer',
     emptyOutDir: true,
