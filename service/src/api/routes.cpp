@@ -1,0 +1,12 @@
+#include "api/routes.hpp"
+
+namespace velmora::service::api {
+
+void register_all(http::Router& r) {
+  register_public_routes(r);
+  register_auth_routes(r);
+  register_me_routes(r);
+  register_usage_routes(r);
+}
+
+}  // namespace velmora::service::api
