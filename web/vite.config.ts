@@ -1,19 +1,43 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { mkdirSync, renameSync, rmSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import type { Plugin } from 'vite';
+
+const outDir = resolve(__dirname, '../out/renderer');
+
+// The build manifest (which chunk a page needs) moves out of the build folder, so the host
+// never embeds it; the first-page size benchmark reads it from there.
+function manifestOutside(): Plugin {
+  return {
+    name: 'velmora-manifest-outside',
+    apply: 'build',
+    closeBundle() {
+      const from = resolve(outDir, '.vite/manifest.json');
+      const to = resolve(outDir, '../renderer-manifest.json');
+      mkdirSync(dirname(to), { recursive: true });
+      renameSync(from, to);
+      rmSync(resolve(outDir, '.vite'), { recursive: true, force: true });
+    },
+  };
+}
 
 // Relative base: the same build is served by the host's app scheme, by a plain
 // web server and straight from disk (the start-up benchmark's baseline).
 export default defineConfig({
   base: './',
-  plugins: [react()],
+  plugins: [react(), manifestOutside()],
   publicDir: 'public',
   // The host's development builds load the UI from this address.
   server: { port: 5188, strictPort: true },
   build: {
-    outDir: '../out/renderer',
+    outDir,
     emptyOutDir: true,
     target: 'es2022',
     sourcemap: false,
+    // Every supported web view has module preload; the polyfill would only add weight.
+    modulePreload: { polyfill: false },
+    manifest: true,
   },
   test: {
     environment: 'jsdom',

@@ -17,7 +17,9 @@ describe('request client', () => {
   it('sends JSON with auth, locale and caller headers, and {} when post has no body', async () => {
     const { server, api } = setup();
     server.on('POST /v1/things', json(200, { ok: true }));
-    expect(await api.post('/v1/things', undefined, { headers: { 'X-Velmora-Locale': 'fr', 'X-Extra': '1' } })).toEqual({
+    expect(
+      await api.post('/v1/things', undefined, { headers: { 'X-Velmora-Locale': 'fr', 'X-Extra': '1' } }),
+    ).toEqual({
       ok: true,
     });
     const [req] = server.seen;
@@ -56,8 +58,16 @@ describe('request client', () => {
       json(409, { error: { code: 'conflict', message: 'Already there', details: { id: 3 } } }),
       { status: 409, code: 'conflict', message: 'Already there', details: { id: 3 } },
     ],
-    ['a body without error', json(500, { oops: 1 }), { status: 500, code: 'error', message: 'Request failed (500)' }],
-    ['a plain-text body', new Response('Bad gateway', { status: 502 }), { status: 502, code: 'error', message: 'Request failed (502)' }],
+    [
+      'a body without error',
+      json(500, { oops: 1 }),
+      { status: 500, code: 'error', message: 'Request failed (500)' },
+    ],
+    [
+      'a plain-text body',
+      new Response('Bad gateway', { status: 502 }),
+      { status: 502, code: 'error', message: 'Request failed (502)' },
+    ],
     [
       'no response',
       'network' as const,
@@ -84,7 +94,9 @@ describe('request client', () => {
     const { server, api } = setup();
     server.on(
       'GET /v1/report.pdf',
-      new Response(new Uint8Array([1, 2, 3]), { headers: { 'Content-Disposition': 'attachment; filename="report 1.pdf"' } }),
+      new Response(new Uint8Array([1, 2, 3]), {
+        headers: { 'Content-Disposition': 'attachment; filename="report 1.pdf"' },
+      }),
     );
     const file = await api.blob('/v1/report.pdf');
     expect([...file.bytes]).toEqual([1, 2, 3]);

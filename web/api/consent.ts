@@ -108,7 +108,8 @@ function deleteCookies(match: (name: string) => boolean): void {
   }
 }
 
-const isAdCookie = (n: string) => n.startsWith('_gcl_') || n.startsWith('_gac_') || n === 'FPID' || n === 'FPLC';
+const isAdCookie = (n: string) =>
+  n.startsWith('_gcl_') || n.startsWith('_gac_') || n === 'FPID' || n === 'FPLC';
 const isAnalyticsCookie = (n: string) =>
   n === '_ga' || n.startsWith('_ga_') || n === '_gid' || n === '_gat' || n.startsWith('_gat_');
 

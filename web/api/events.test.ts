@@ -1,7 +1,22 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { readConsent, selectConsentStorage, setConsent } from './consent';
-import { flushEvents, queuedEvents, recordEvent, resetEvents, setEventSink, setPersonalize, type EventBatch } from './events';
-import { clientId, recordInterviewEnd, recordMeasure, resetMeasure, setMeasureSink, type MeasureBody } from './measure';
+import {
+  flushEvents,
+  queuedEvents,
+  recordEvent,
+  resetEvents,
+  setEventSink,
+  setPersonalize,
+  type EventBatch,
+} from './events';
+import {
+  clientId,
+  recordInterviewEnd,
+  recordMeasure,
+  resetMeasure,
+  setMeasureSink,
+  type MeasureBody,
+} from './measure';
 
 function setSignals({ dnt = null, gpc = false }: { dnt?: string | null; gpc?: boolean }) {
   Object.defineProperty(navigator, 'doNotTrack', { value: dnt, configurable: true });
@@ -119,11 +134,22 @@ describe('consent and measurement', () => {
     recordMeasure('made_up' as 'app_open');
     recordInterviewEnd('practice', 90_400);
     expect(bodies.map((b) => b.events)).toEqual([
-      [{ name: 'app_open', params: { client: 'desktop', session_id: 1_700_000_000, engagement_time_msec: 100 } }],
+      [
+        {
+          name: 'app_open',
+          params: { client: 'desktop', session_id: 1_700_000_000, engagement_time_msec: 100 },
+        },
+      ],
       [
         {
           name: 'interview_end',
-          params: { mode: 'practice', duration_sec: 90, client: 'desktop', session_id: 1_700_000_000, engagement_time_msec: 100 },
+          params: {
+            mode: 'practice',
+            duration_sec: 90,
+            client: 'desktop',
+            session_id: 1_700_000_000,
+            engagement_time_msec: 100,
+          },
         },
       ],
     ]);

@@ -12,7 +12,13 @@ export interface MeasureBody {
 
 export type MeasureSink = (body: MeasureBody) => void;
 
-const ALLOWED = new Set<string>(['app_open', 'room_open', 'interview_start', 'interview_end', 'practice_start']);
+const ALLOWED = new Set<string>([
+  'app_open',
+  'room_open',
+  'interview_start',
+  'interview_end',
+  'practice_start',
+]);
 const MAX_WAITING = 20;
 const CLIENT_ID_KEY = 'vl_ga_cid';
 const MAX_DURATION_SEC = 21_600;
@@ -38,7 +44,9 @@ function send(name: string, params: MeasureParams): void {
   if (!sink) return;
   sink({
     clientId: clientId(),
-    events: [{ name, params: { ...params, client: 'desktop', session_id: sessionId, engagement_time_msec: 100 } }],
+    events: [
+      { name, params: { ...params, client: 'desktop', session_id: sessionId, engagement_time_msec: 100 } },
+    ],
   });
 }
 

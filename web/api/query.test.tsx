@@ -36,7 +36,11 @@ describe('query cache', () => {
     act(() => result.current.reload());
     expect(result.current.loading).toBe(true);
     await f.fail('/v1/me/interviews', new Error('boom'));
-    expect(result.current).toMatchObject({ data: ['new'], loading: false, error: { status: 0, code: 'error' } });
+    expect(result.current).toMatchObject({
+      data: ['new'],
+      loading: false,
+      error: { status: 0, code: 'error' },
+    });
   });
 
   it('invalidates a prefix: drops cached paths and refetches live users under it only', async () => {

@@ -69,16 +69,17 @@ function initial(cache: QueryCache, path: string | null): State {
 }
 
 /** Reads a path through the cache; a null path reads nothing. */
-export function useQueryWith<T>(fetcher: Fetcher, path: string | null, cache: QueryCache = queryCache): QueryResult<T> {
+export function useQueryWith<T>(
+  fetcher: Fetcher,
+  path: string | null,
+  cache: QueryCache = queryCache,
+): QueryResult<T> {
   const [state, setState] = useState<State>(() => initial(cache, path));
   const current = state.path === path ? state : initial(cache, path);
   const reloadRef = useRef<(showLoading: boolean) => void>(() => undefined);
 
   useEffect(() => {
-    if (!path) {
-      setState(initial(cache, null));
-      return;
-    }
+    if (!path) return;
     let live = true;
     let latest = 0;
     const load = (showLoading: boolean) => {
@@ -91,14 +92,17 @@ export function useQueryWith<T>(fetcher: Fetcher, path: string | null, cache: Qu
         },
         (err: unknown) => {
           if (live && seq === latest) {
-            setState((s) => ({ ...(s.path === path ? s : initial(cache, path)), error: toServiceError(err), loading: false }));
+            setState((s) => ({
+              ...(s.path === path ? s : initial(cache, path)),
+              error: toServiceError(err),
+              loading: false,
+            }));
           }
         },
       );
     };
     reloadRef.current = load;
     const unregister = cache.register({ path, refetch: () => load(true) });
-    setState(initial(cache, path));
     load(false);
     return () => {
       live = false;
@@ -121,5 +125,11 @@ export function useQueryWith<T>(fetcher: Fetcher, path: string | null, cache: Qu
     [path, cache],
   );
 
-  return { data: current.data as T | undefined, error: current.error, loading: current.loading, reload, mutate };
+  return {
+    data: current.data as T | undefined,
+    error: current.error,
+    loading: current.loading,
+    reload,
+    mutate,
+  };
 }

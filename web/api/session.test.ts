@@ -39,9 +39,19 @@ describe('access tokens', () => {
     const t1 = jwt({ exp: (NOW + 120_000) / 1000 });
     const t2 = jwt({ exp: (NOW + 3_600_000) / 1000 });
     server.on('GET /v1/auth/token', json(200, { token: t1 }), json(200, { token: t2 }));
-    const tokens = createTokenManager({ base: server.base, store, locale: () => 'en-GB', fetch: server.fetch, now: () => clock });
+    const tokens = createTokenManager({
+      base: server.base,
+      store,
+      locale: () => 'en-GB',
+      fetch: server.fetch,
+      now: () => clock,
+    });
 
-    expect(await Promise.all([tokens.getToken(), tokens.getToken(), tokens.accessToken()])).toEqual([t1, t1, t1]);
+    expect(await Promise.all([tokens.getToken(), tokens.getToken(), tokens.accessToken()])).toEqual([
+      t1,
+      t1,
+      t1,
+    ]);
     expect(server.calls('GET /v1/auth/token')).toHaveLength(1);
     const req = server.seen[0];
     expect(req?.headers).toMatchObject({ authorization: 'Bearer sess', 'x-velmora-locale': 'en-GB' });
@@ -57,7 +67,12 @@ describe('access tokens', () => {
   it.each([401, 403])('a %s from the exchange clears the stored session token', async (status) => {
     const server = testServer().on('GET /v1/auth/token', json(status, {}));
     const store = tokenStore();
-    const tokens = createTokenManager({ base: server.base, store, locale: () => 'en-GB', fetch: server.fetch });
+    const tokens = createTokenManager({
+      base: server.base,
+      store,
+      locale: () => 'en-GB',
+      fetch: server.fetch,
+    });
     expect(await tokens.getToken()).toBeNull();
     expect(store.clear).toHaveBeenCalledTimes(1);
     expect(store.peek()).toBeNull();
@@ -69,7 +84,13 @@ describe('access tokens', () => {
     const old = jwt({ exp: (NOW + 30_000) / 1000 });
     server.on('GET /v1/auth/token', json(200, { token: old }), json(500, {}), 'network');
     const store = tokenStore();
-    const tokens = createTokenManager({ base: server.base, store, locale: () => 'x', fetch: server.fetch, now: () => clock });
+    const tokens = createTokenManager({
+      base: server.base,
+      store,
+      locale: () => 'x',
+      fetch: server.fetch,
+      now: () => clock,
+    });
     expect(await tokens.getToken()).toBe(old);
     clock += 120_000;
     expect(await tokens.getToken()).toBe(old); // 500
@@ -81,7 +102,13 @@ describe('access tokens', () => {
 
 function session(server: ReturnType<typeof testServer>, store = tokenStore()) {
   const onPersonalize = vi.fn();
-  const s = new Session({ base: server.base, tokenStore: store, locale: () => 'en-GB', fetch: server.fetch, onPersonalize });
+  const s = new Session({
+    base: server.base,
+    tokenStore: store,
+    locale: () => 'en-GB',
+    fetch: server.fetch,
+    onPersonalize,
+  });
   return { s, store, onPersonalize };
 }
 

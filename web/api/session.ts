@@ -67,7 +67,8 @@ export function userSummary(me: Me | null): UserSummary | null {
   return { id: me.user.id, email: me.user.email, name: me.user.name ?? null };
 }
 
-type AccountLoad = { kind: 'account'; me: Me } | { kind: 'signed-out' } | { kind: 'failed'; error: ServiceError };
+type AccountLoad =
+  { kind: 'account'; me: Me } | { kind: 'signed-out' } | { kind: 'failed'; error: ServiceError };
 
 export class Session {
   readonly api: ApiClient;

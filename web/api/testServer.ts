@@ -21,7 +21,8 @@ export function json(status: number, body: unknown, headers: Record<string, stri
 
 /** A JWT whose payload holds the given exp (seconds), or any payload given. */
 export function jwt(payload: Record<string, unknown>): string {
-  const b64 = (o: unknown) => btoa(JSON.stringify(o)).replace(/=+$/, '').replace(/\+/g, '-').replace(/\//g, '_');
+  const b64 = (o: unknown) =>
+    btoa(JSON.stringify(o)).replace(/=+$/, '').replace(/\+/g, '-').replace(/\//g, '_');
   return `${b64({ alg: 'none' })}.${b64(payload)}.sig`;
 }
 

@@ -57,7 +57,13 @@ describe('desktop bridge', () => {
     const fake = fakeInjected();
     fake.invoke.mockRejectedValue('no window');
     const bridge = createDesktopBridge(fake.injected);
-    for (const url of ['https://x.test/a', 'HTTP://x.test', 'mailto:a@b.c', 'file:///etc/passwd', 'javascript:1']) {
+    for (const url of [
+      'https://x.test/a',
+      'HTTP://x.test',
+      'mailto:a@b.c',
+      'file:///etc/passwd',
+      'javascript:1',
+    ]) {
       await expect(bridge.openExternal(url)).resolves.toBeUndefined();
     }
     expect(fake.invoke.mock.calls.map((c) => c[1])).toEqual([
@@ -74,7 +80,9 @@ describe('desktop bridge', () => {
 
   it('asks autostart to change, then reports what it says', async () => {
     const fake = fakeInjected();
-    fake.invoke.mockImplementation(async (command: string) => (command === 'plugin:autostart|is_enabled' ? true : null));
+    fake.invoke.mockImplementation(async (command: string) =>
+      command === 'plugin:autostart|is_enabled' ? true : null,
+    );
     const bridge = createDesktopBridge(fake.injected);
     expect(await bridge.loginItem(true)).toBe(true);
     expect(await bridge.loginItem()).toBe(true);

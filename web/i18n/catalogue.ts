@@ -45,7 +45,10 @@ function loaderFor(locale: Locale): Loader | undefined {
 }
 
 /** The merged catalogue of a locale; shared by every caller, base catalogue on failure. */
-export function loadCatalogue(locale: Locale, load: (l: Locale) => Promise<unknown> = defaultLoad): Promise<Catalogue> {
+export function loadCatalogue(
+  locale: Locale,
+  load: (l: Locale) => Promise<unknown> = defaultLoad,
+): Promise<Catalogue> {
   if (locale === BASE_LOCALE) return Promise.resolve(baseCatalogue);
   let pending = inFlight.get(locale);
   if (!pending) {

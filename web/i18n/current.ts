@@ -19,3 +19,8 @@ export function setCurrentMessages(locale: Locale, t: Translate): void {
   currentLocale = locale;
   currentT = t;
 }
+
+/** Sets the negotiated tag before its catalogue is in (the service learns it from the start). */
+export function setCurrentLocale(locale: Locale): void {
+  currentLocale = locale;
+}

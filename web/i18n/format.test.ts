@@ -38,7 +38,9 @@ describe('relative time', () => {
 
 describe('deadlines across zones', () => {
   it('shows the time and zone name in the deadline zone, with the season in London', () => {
-    expect(deadline('2026-06-10T14:00:00Z', 'Africa/Nairobi', 'en-GB')).toBe('5:00 pm EAT on Wednesday 10 June');
+    expect(deadline('2026-06-10T14:00:00Z', 'Africa/Nairobi', 'en-GB')).toBe(
+      '5:00 pm EAT on Wednesday 10 June',
+    );
     expect(shortDeadline('2026-01-10T14:00:00Z', 'Europe/London', 'en-GB')).toBe('10 Jan, 2:00 pm GMT');
     expect(shortDeadline('2026-06-10T14:00:00Z', 'Europe/London', 'en-GB')).toBe('10 Jun, 3:00 pm BST');
     expect(deadline('2026-06-10T14:00:00Z', 'Mars/Base', 'de')).toBe('15:00 WAT on Mittwoch, 10. Juni');
@@ -48,7 +50,13 @@ describe('deadlines across zones', () => {
   it.each([
     ['same clock', '2026-06-10T16:00:00Z', 'Africa/Lagos', 'Africa/Lagos', ''],
     ['same offset, other zone', '2026-06-10T16:00:00Z', 'Africa/Lagos', 'Africa/Kinshasa', ''],
-    ['Nairobi deadline seen in Lagos', '2026-06-10T14:00:00Z', 'Africa/Nairobi', 'Africa/Lagos', '3:00 pm your time'],
+    [
+      'Nairobi deadline seen in Lagos',
+      '2026-06-10T14:00:00Z',
+      'Africa/Nairobi',
+      'Africa/Lagos',
+      '3:00 pm your time',
+    ],
     [
       'the day differs',
       '2026-06-10T02:00:00Z',
@@ -80,14 +88,22 @@ describe('local date and time to an instant', () => {
 
   it('rejects malformed input and goes back the other way', () => {
     expect(localToInstant('31/03/2026', '10:00', 'UTC')).toBeNull();
-    expect(instantToLocal('2026-03-31T22:59:59Z', 'Europe/London')).toEqual({ date: '2026-03-31', time: '23:59' });
-    expect(instantToLocal('2026-01-05T00:05:00Z', 'America/Chicago')).toEqual({ date: '2026-01-04', time: '18:05' });
+    expect(instantToLocal('2026-03-31T22:59:59Z', 'Europe/London')).toEqual({
+      date: '2026-03-31',
+      time: '23:59',
+    });
+    expect(instantToLocal('2026-01-05T00:05:00Z', 'America/Chicago')).toEqual({
+      date: '2026-01-04',
+      time: '18:05',
+    });
   });
 });
 
 describe('e-mail lists', () => {
   it('keeps the later duplicate, lower-cases addresses and returns bad entries as typed', () => {
-    const list = parseEmailList('"Ada Lovelace" <ADA@Example.COM>\nada@example.com, not-an-address; bob@x.org');
+    const list = parseEmailList(
+      '"Ada Lovelace" <ADA@Example.COM>\nada@example.com, not-an-address; bob@x.org',
+    );
     expect(list.valid).toEqual([{ email: 'ada@example.com' }, { email: 'bob@x.org' }]);
     expect(list.bad).toEqual(['not-an-address']);
   });

@@ -61,7 +61,11 @@ function dayFormat(locale: string, zone: string | undefined): Intl.DateTimeForma
 }
 
 /** "{time} {zone} on {day}" for a deadline in one of the offered zones. */
-export function deadline(value: DateInput, zone: string | null | undefined, locale: string = getLocale()): string {
+export function deadline(
+  value: DateInput,
+  zone: string | null | undefined,
+  locale: string = getLocale(),
+): string {
   const d = toDate(value);
   if (!d) return '';
   const z = deadlineZone(zone).zone;
@@ -73,7 +77,11 @@ export function deadline(value: DateInput, zone: string | null | undefined, loca
 }
 
 /** "{date}, {time} {zone}". */
-export function shortDeadline(value: DateInput, zone: string | null | undefined, locale: string = getLocale()): string {
+export function shortDeadline(
+  value: DateInput,
+  zone: string | null | undefined,
+  locale: string = getLocale(),
+): string {
   const d = toDate(value);
   if (!d) return '';
   const z = deadlineZone(zone).zone;
@@ -106,7 +114,12 @@ function wallParts(d: Date, zone: string | undefined): string {
 }
 
 function dayParts(d: Date, zone: string | undefined): string {
-  return dtf('en-GB', { day: 'numeric', month: 'numeric', year: 'numeric', ...(zone ? { timeZone: zone } : {}) }).format(d);
+  return dtf('en-GB', {
+    day: 'numeric',
+    month: 'numeric',
+    year: 'numeric',
+    ...(zone ? { timeZone: zone } : {}),
+  }).format(d);
 }
 
 /**
@@ -129,7 +142,11 @@ export function yourTime(
 }
 
 /** "just now", "{count} min ago", "{count}h ago", "yesterday", a weekday, or the date. */
-export function relativeTime(value: DateInput, now: number = Date.now(), locale: string = getLocale()): string {
+export function relativeTime(
+  value: DateInput,
+  now: number = Date.now(),
+  locale: string = getLocale(),
+): string {
   const d = toDate(value);
   if (!d) return '';
   const t = getT();
@@ -221,11 +238,17 @@ export function dayPart(hour: number): DayPart {
 /** "Good morning, {name}" and so on, or without the name. */
 export function greeting(name?: string | null, now: Date = new Date()): string {
   const trimmed = name?.trim() ?? '';
-  return getT()('format.greetingTo', { part: dayPart(hourIn(now)), name: trimmed, hasName: trimmed ? 'yes' : 'no' });
+  return getT()('format.greetingTo', {
+    part: dayPart(hourIn(now)),
+    name: trimmed,
+    hasName: trimmed ? 'yes' : 'no',
+  });
 }
 
 /** Labels for a list: a title that occurs more than once gets " · {code}" when the item has one. */
-export function disambiguateTitles<T extends { title: string; code?: string | null }>(items: readonly T[]): string[] {
+export function disambiguateTitles<T extends { title: string; code?: string | null }>(
+  items: readonly T[],
+): string[] {
   const counts = new Map<string, number>();
   for (const item of items) counts.set(item.title, (counts.get(item.title) ?? 0) + 1);
   return items.map((item) =>
@@ -285,7 +308,14 @@ function zoneOffsetMs(instant: number, zone: string): number {
     second: 'numeric',
   }).formatToParts(new Date(instant));
   const get = (type: string): number => Number(parts.find((p) => p.type === type)?.value ?? 0);
-  const asUtc = Date.UTC(get('year'), get('month') - 1, get('day'), get('hour') % 24, get('minute'), get('second'));
+  const asUtc = Date.UTC(
+    get('year'),
+    get('month') - 1,
+    get('day'),
+    get('hour') % 24,
+    get('minute'),
+    get('second'),
+  );
   return asUtc - Math.floor(instant / 1000) * 1000;
 }
 
@@ -322,7 +352,13 @@ export function instantToLocal(value: DateInput, zone: string): { date: string; 
 }
 
 const FALLBACK_LABELS: Record<string, Record<string, string>> = {
-  'format.stage': { INVITED: 'Invited', NEW: 'New', SHORTLISTED: 'Shortlisted', ADVANCED: 'Advanced', REJECTED: 'Rejected' },
+  'format.stage': {
+    INVITED: 'Invited',
+    NEW: 'New',
+    SHORTLISTED: 'Shortlisted',
+    ADVANCED: 'Advanced',
+    REJECTED: 'Rejected',
+  },
   'format.seniority': { ENTRY: 'Entry', JUNIOR: 'Junior', MID: 'Mid level', SENIOR: 'Senior', LEAD: 'Lead' },
   'format.workMode': { ONSITE: 'On-site', HYBRID: 'Hybrid', REMOTE: 'Remote' },
   'common.result': { PASS: 'Pass', FAIL: 'Fail' },
@@ -336,7 +372,8 @@ const FALLBACK_LABELS: Record<string, Record<string, string>> = {
   },
 };
 
-export type LabelGroup = 'format.stage' | 'format.seniority' | 'format.workMode' | 'common.result' | 'format.kindGroup';
+export type LabelGroup =
+  'format.stage' | 'format.seniority' | 'format.workMode' | 'common.result' | 'format.kindGroup';
 
 /** A pipeline, seniority, work-mode, result or kind-group label, English when uncatalogued. */
 export function label(group: LabelGroup, value: string): string {

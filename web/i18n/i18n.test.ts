@@ -38,7 +38,11 @@ describe('catalogues', () => {
 
   it('keeps English for empty and missing translations, and keeps extra keys', () => {
     const base: Catalogue = { a: { b: 'Hello', c: 'Bye' }, d: 'Top' };
-    const merged = mergeCatalogues(base, { a: { b: '', c: 'Tschüss' }, web: { x: 'Site only' }, d: { nested: 'no' } });
+    const merged = mergeCatalogues(base, {
+      a: { b: '', c: 'Tschüss' },
+      web: { x: 'Site only' },
+      d: { nested: 'no' },
+    });
     expect(merged).toEqual({ a: { b: 'Hello', c: 'Tschüss' }, d: 'Top', web: { x: 'Site only' } });
     expect(base).toEqual({ a: { b: 'Hello', c: 'Bye' }, d: 'Top' });
   });
@@ -52,7 +56,9 @@ describe('catalogues', () => {
     expect(createTranslate('de', one)('common.cantReach')).toMatch(/^Can't reach Velmora/);
 
     const failing = await loadCatalogue('fr', () => Promise.reject(new Error('404')));
-    expect(createTranslate('fr', failing)('common.somethingWrong')).toBe('Something went wrong. Please try again.');
+    expect(createTranslate('fr', failing)('common.somethingWrong')).toBe(
+      'Something went wrong. Please try again.',
+    );
   });
 
   it('ships a catalogue for every locale, each translating the frame namespaces', async () => {
