@@ -4,7 +4,7 @@ import { mkdirSync, renameSync, rmSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import type { Plugin } from 'vite';
 
-const outDir = resolve(__dirname, '../out/renderer');
+const outDir = resolve(import.meta.dirname, '../out/renderer');
 
 // The build manifest (which chunk a page needs) moves out of the build folder, so the host
 // never embeds it; the first-page size benchmark reads it from there.

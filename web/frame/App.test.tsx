@@ -29,7 +29,9 @@ describe('App', () => {
     up = true;
     await userEvent.click(screen.getByRole('button', { name: 'Try again' }));
     expect(await screen.findByText('Not signed in.')).toBeInTheDocument();
-    expect(fetch.mock.calls.filter(([u]) => String(u).endsWith('/v1/client-config')).length).toBeGreaterThanOrEqual(2);
+    expect(
+      fetch.mock.calls.filter(([u]) => String(u).endsWith('/v1/client-config')).length,
+    ).toBeGreaterThanOrEqual(2);
   });
 
   it('opens the App preferences page from the frame and comes back', async () => {

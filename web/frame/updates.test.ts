@@ -18,7 +18,13 @@ function deps(latest: string | null | 'network', bridge = desktop()) {
     if (latest === 'network') throw new TypeError('offline');
     return new Response(JSON.stringify(latest === null ? {} : { desktop: { latestVersion: latest } }));
   });
-  return { bridge, alert, confirm, fetch: fetch as unknown as typeof globalThis.fetch, base: 'https://api.test' };
+  return {
+    bridge,
+    alert,
+    confirm,
+    fetch: fetch as unknown as typeof globalThis.fetch,
+    base: 'https://api.test',
+  };
 }
 
 describe('update check', () => {
