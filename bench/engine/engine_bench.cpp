@@ -1,0 +1,117 @@
+// Figures for the voice engine, printed by Google Benchmark (no assertions):
+//  - Synthesis/<voice>: Flite real-time factor (rtf = synthesis time / speech length);
+//  - Recognition: PocketSphinx real-time factor on one thread;
+//  - FirstAudio: the real engine process with a local streaming chat endpoint, time from
+//    sending text-input to receiving the first audio message (budget: under 250 ms);
+//  - MemoryPerSession: the engine's resident memory growth per bound session that has
+//    spoken one reply.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "asr/pocketsphinx_recognizer.hpp"
+#include "engine_harness.hpp"
+#include "tts/flite_synthesizer.hpp"
+#include "voices/voices.hpp"
+
+namespace {
+
+using namespace velmora::engine;
+using namespace velmora::engine::testing;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSentence =
+    "I have five years of experience building payment systems and I led a team of four engineers.";
+
+void BM_Synthesis(benchmark::State& state, std::string_view voice) {
+  FliteSynthesizer tts;
+  double audio_seconds = 0;
+  double busy_seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const auto audio = tts.synthesize(kSentence, voice);
+    busy_seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    audio_seconds += static_cast<double>(audio.samples.size()) / audio.sample_rate;
+  }
+  state.counters["rtf"] = busy_seconds / audio_seconds;
+}
+BENCHMARK_CAPTURE(BM_Synthesis, alba_slt, "alba")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Synthesis, marius_awb, "marius")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Synthesis, javert_rms, "javert")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Synthesis, jean_kal, "jean")->Unit(benchmark::kMillisecond);
+
+void BM_Recognition(benchmark::State& state) {
+  FliteSynthesizer tts;
+  const auto speech = tts.synthesize(kSentence, "alba");
+  std::vector<float> samples;
+  for (auto s : speech.samples) samples.push_back(static_cast<float>(s) / 32768.0f);
+  PocketSphinxRecognizer asr(VELMORA_ASR_MODEL_DIR);
+  asr.warm_up();
+  const double audio_seconds = static_cast<double>(samples.size()) / Recognizer::kSampleRate;
+  double busy = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(asr.recognize(samples));
+    busy += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["rtf"] = busy / (audio_seconds * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_Recognition)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FirstAudio(benchmark::State& state) {
+  FakeChat chat;
+  EngineProcess engine;
+  WsClient ws(engine.port());
+  if (ws.start_session(chat.base_url("reply")) != "interview-session-ready") {
+    state.SkipWithError("the engine refused the session");
+    return;
+  }
+  ws.send({{"type", "text-input"}, {"text", "[[VELMORA:START]]"}, {"images", json::array()}});
+  ws.read_chain();  // warm up: first connection to the endpoint, first synthesis
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    ws.send(
+        {{"type", "text-input"}, {"text", "[[TYPED]] Tell me more."}, {"images", json::array()}});
+    if (!ws.wait_for("audio")) {
+      state.SkipWithError("no audio arrived");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    ws.read_chain();
+  }
+}
+BENCHMARK(BM_FirstAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_MemoryPerSession(benchmark::State& state) {
+  const auto sessions = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    FakeChat chat;
+    EngineProcess engine;
+    {
+      // One session first, so that models, pools and first-use buffers are counted as base.
+      WsClient warm(engine.port());
+      warm.start_session(chat.base_url("reply"));
+      warm.send({{"type", "text-input"}, {"text", "[[VELMORA:START]]"}, {"images", json::array()}});
+      warm.read_chain();
+    }
+    const long before = engine.rss_kib();
+    std::vector<std::unique_ptr<WsClient>> clients;
+    for (std::size_t i = 0; i < sessions; ++i) {
+      auto ws = std::make_unique<WsClient>(engine.port());
+      ws->start_session(chat.base_url("reply"));
+      ws->send({{"type", "text-input"}, {"text", "[[VELMORA:START]]"}, {"images", json::array()}});
+      ws->read_chain();
+      clients.push_back(std::move(ws));
+    }
+    const long after = engine.rss_kib();
+    state.counters["base_MiB"] = static_cast<double>(before) / 1024.0;
+    state.counters["KiB_per_session"] =
+        static_cast<double>(after - before) / static_cast<double>(sessions);
+  }
+}
+BENCHMARK(BM_MemoryPerSession)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
