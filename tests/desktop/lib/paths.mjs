@@ -10,3 +10,10 @@ export function hostBinary() {
   if (!existsSync(bin)) throw new Error(`host binary not found at ${bin}; run make build first`);
   return bin;
 }
+
+// A helper program built next to the host's tests (build/<preset>/host/tests/<name>).
+export function hostTool(name) {
+  const bin = resolve(dirname(hostBinary()), 'tests', name);
+  if (!existsSync(bin)) throw new Error(`${name} not found at ${bin}; build the host's tests`);
+  return bin;
+}

@@ -87,6 +87,13 @@ export class WebDriver {
     return this.#call('POST', this.session('/execute/async'), { script, args });
   }
 
+  // Clicks the first element matching a CSS selector, as a user would (a real gesture).
+  async click(selector) {
+    const element = await this.#call('POST', this.session('/element'), { using: 'css selector', value: selector });
+    const id = Object.values(element)[0];
+    return this.#call('POST', this.session(`/element/${id}/click`), {});
+  }
+
   screenshot() {
     return this.#call('GET', this.session('/screenshot'));
   }

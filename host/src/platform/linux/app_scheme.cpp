@@ -68,6 +68,9 @@ void AppScheme::on_request(WebKitURISchemeRequest* request, gpointer self) {
   // Workers take their policy from their own response, so every answer carries it.
   soup_message_headers_append(headers, "Content-Security-Policy", scheme.csp_.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  // Given headers replace WebKit's own, so the type goes in them too (module scripts and
+  // workers are refused without a JavaScript type).
+  soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
