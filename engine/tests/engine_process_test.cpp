@@ -334,5 +334,12 @@ TEST(EngineRestart, AFreshEngineTakesOverThePortOfOneKilledAbruptly) {
   EXPECT_EQ(ws.start_session(chat.base_url("reply")), "interview-session-ready");
 }
 
+TEST(EngineDirectory, RunServerLauncherStartsTheNativeEngineBesideIt) {
+  FakeChat chat;
+  EngineProcess engine({}, EngineProcess::Start::launcher);
+  WsClient ws(engine.port());
+  EXPECT_EQ(ws.start_session(chat.base_url("reply")), "interview-session-ready");
+}
+
 }  // namespace
 }  // namespace velmora::engine::testing

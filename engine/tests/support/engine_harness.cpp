@@ -29,7 +29,7 @@ namespace websocket = beast::websocket;
 
 // ---- EngineProcess ---------------------------------------------------------------------------
 
-EngineProcess::EngineProcess(std::vector<std::pair<std::string, std::string>> extra_env) {
+EngineProcess::EngineProcess(std::vector<std::pair<std::string, std::string>> extra_env, Start how) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view kv = *e;
@@ -50,8 +50,11 @@ EngineProcess::EngineProcess(std::vector<std::pair<std::string, std::string>> ex
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   std::string exe = VELMORA_ENGINE_EXE;
-  char* argv[] = {exe.data(), nullptr};
-  const int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data());
+  std::string python = "python3";
+  std::string launcher = (std::filesystem::path(exe).parent_path() / "run_server.py").string();
+  std::vector<char*> argv = {exe.data(), nullptr};
+  if (how == Start::launcher) argv = {python.data(), launcher.data(), nullptr};
+  const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   stdout_fd_ = out[0];

@@ -27,7 +27,9 @@ using namespace std::chrono_literals;
 // velmora-engine started on a free loopback port; killed (as the host does) when destroyed.
 class EngineProcess {
  public:
-  explicit EngineProcess(std::vector<std::pair<std::string, std::string>> extra_env = {});
+  enum class Start { native, launcher };  // launcher: python3 run_server.py, as the contract names it
+  explicit EngineProcess(std::vector<std::pair<std::string, std::string>> extra_env = {},
+                         Start how = Start::native);
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;
