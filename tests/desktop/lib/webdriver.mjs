@@ -94,6 +94,10 @@ export class WebDriver {
     return this.#call('POST', this.session(`/element/${id}/click`), {});
   }
 
+  windowRect() {
+    return this.#call('GET', this.session('/window/rect'));
+  }
+
   screenshot() {
     return this.#call('GET', this.session('/screenshot'));
   }
