@@ -4,6 +4,17 @@ import { mkdirSync, renameSync, rmSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import type { Plugin } from 'vite';
 
+const CSP = [
+  "default-src 'self'",
+  "connect-src 'self' data: blob: http://localhost:* ws://localhost:*",
+  "font-src 'self' data:",
+  "img-src 'self' data: blob: https: http://localhost:*",
+  "media-src 'self' data: blob:",
+  "script-src 'self' 'wasm-unsafe-eval'",
+  "style-src 'self' 'unsafe-inline'",
+  "worker-src 'self' blob:",
+].join('; ');
+
 const outDir = resolve(import.meta.dirname, '../out/renderer');
 
 // The build manifest (which chunk a page needs) moves out of the build folder, so the host
@@ -30,6 +41,9 @@ export default defineConfig({
   publicDir: 'public',
   // The host's development builds load the UI from this address.
   server: { port: 5188, strictPort: true },
+  // The preview (what the browser tests load) sends the host's content security policy, so
+  // an inline script or a foreign source fails there as it would on the desktop.
+  preview: { headers: { 'Content-Security-Policy': CSP } },
   build: {
     outDir,
     emptyOutDir: true,
