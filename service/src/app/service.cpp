@@ -41,6 +41,7 @@ std::unique_ptr<httplib::Server> make_server(int threads) {
   server->new_task_queue = [threads] {
     return std::make_unique<httplib::ThreadPool>(static_cast<std::size_t>(threads)).release();
   };
+  server->set_tcp_nodelay(true);  // small JSON answers must not wait for delayed ACKs
   server->set_keep_alive_max_count(1000);
   server->set_read_timeout(10);
   server->set_write_timeout(10);
