@@ -30,11 +30,13 @@ std::optional<std::vector<std::uint8_t>> AssetStore::read(const AssetEntry& entr
   return out;
 }
 
-AssetResponse AssetStore::serve(std::string_view request_path) const {
-  AssetResponse response;
+const AssetEntry* AssetStore::lookup(std::string_view request_path) const {
   const auto key = asset_key_for_path(request_path);
-  if (!key) return response;
-  const AssetEntry* entry = find(*key);
+  return key ? find(*key) : nullptr;
+}
+
+AssetResponse AssetStore::answer(const AssetEntry* entry) const {
+  AssetResponse response;
   if (entry == nullptr) return response;
   auto bytes = read(*entry);
   if (!bytes) {

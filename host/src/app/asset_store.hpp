@@ -39,9 +39,13 @@ class AssetStore {
   // The file's original bytes, or nothing when the stored data is damaged.
   std::optional<std::vector<std::uint8_t>> read(const AssetEntry& entry) const;
 
-  // Answers a request path as the app scheme receives it (percent-encoded, maybe "/").
-  // Only keys of the table are ever answered; nothing here touches the file system.
-  AssetResponse serve(std::string_view request_path) const;
+  // The entry a request path (as the app scheme receives it: percent-encoded, maybe "/")
+  // names, or nullptr. Only keys of the table are ever found; no file system is involved.
+  const AssetEntry* lookup(std::string_view request_path) const;
+
+  // The full answer for one entry (nullptr: 404); 500 when the stored data is damaged.
+  AssetResponse answer(const AssetEntry* entry) const;
+  AssetResponse serve(std::string_view request_path) const { return answer(lookup(request_path)); }
 
  private:
   std::span<const AssetEntry> entries_;
