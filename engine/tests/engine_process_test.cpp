@@ -175,31 +175,41 @@ TEST_F(EngineTest, EmptyOrSilentAnswerGivesEmptyTranscriptionAndAChainEnd) {
 }
 
 TEST_F(EngineTest, InterruptStopsTheClipsAndKeepsOnlyTheHeardText) {
-  auto ws = connect();
-  ASSERT_EQ(ws.start_session(chat_->base_url("slow")), "interview-session-ready");
-  const auto before = chat_->requests().size();
-  ws.send(kStartMarker);
-  std::vector<std::string> clips;
-  while (clips.size() < 2) {
-    auto m = ws.next();
-    ASSERT_TRUE(m.has_value());
-    if ((*m)["type"] == "audio") clips.push_back((*m)["display_text"]["text"]);
+  // stale: the page interrupted before it saw this reply start, so it reports the previous
+  // reply's sentences; nothing of this reply counts as heard then.
+  for (const bool stale : {false, true}) {
+    auto ws = connect();
+    ASSERT_EQ(ws.start_session(chat_->base_url("slow")), "interview-session-ready");
+    const auto before = chat_->requests().size();
+    ws.send(kStartMarker);
+    std::vector<std::string> clips;
+    while (clips.size() < 2) {
+      auto m = ws.next();
+      ASSERT_TRUE(m.has_value());
+      if ((*m)["type"] == "audio") clips.push_back((*m)["display_text"]["text"]);
+    }
+    const std::string heard = stale ? "Welcome back. Where were we?" : clips[0] + " " + clips[1];
+    ws.send({{"type", "interrupt-signal"}, {"text", heard}});
+    // The slow reply would go on for seconds; nothing more of it may arrive.
+    while (auto m = ws.next(1200ms)) {
+      EXPECT_NE((*m)["type"], "audio") << m->dump();
+      EXPECT_FALSE(is_chain_end(*m)) << "the interrupted reply must stay silent";
+    }
+    ws.send(typed("Sorry, go on."));
+    const auto next_reply = ws.next();
+    ASSERT_TRUE(next_reply.has_value());
+    EXPECT_EQ(*next_reply, (json{{"type", "control"}, {"text", "conversation-chain-start"}}));
+    ASSERT_TRUE(chat_->wait_requests(before + 2));
+    const auto messages = chat_->requests()[before + 1].body["messages"];
+    if (stale) {
+      EXPECT_EQ(messages,
+                (json::array({{{"role", "user"}, {"content", "[[VELMORA:START]]"}},
+                              {{"role", "user"}, {"content", "[[TYPED]] Sorry, go on."}}})));
+    } else {
+      ASSERT_EQ(messages.size(), 3u);
+      EXPECT_EQ(messages[1], (json{{"role", "assistant"}, {"content", heard}}));
+    }
   }
-  const std::string heard = clips[0] + " " + clips[1];
-  ws.send({{"type", "interrupt-signal"}, {"text", heard}});
-  // The slow reply would go on for seconds; nothing more of it may arrive.
-  while (auto m = ws.next(1500ms)) {
-    EXPECT_NE((*m)["type"], "audio") << m->dump();
-    EXPECT_FALSE(is_chain_end(*m)) << "the interrupted reply must stay silent";
-  }
-  ws.send(typed("Sorry, go on."));
-  const auto chain = ws.read_chain(20s);
-  ASSERT_FALSE(chain.empty());
-  EXPECT_EQ(chain.front(), (json{{"type", "control"}, {"text", "conversation-chain-start"}}));
-  ASSERT_TRUE(chat_->wait_requests(before + 2));
-  const auto messages = chat_->requests()[before + 1].body["messages"];
-  ASSERT_EQ(messages.size(), 3u);
-  EXPECT_EQ(messages[1], (json{{"role", "assistant"}, {"content", heard}}));
 }
 
 TEST_F(EngineTest, GarbageLeavesTheConnectionUsable) {

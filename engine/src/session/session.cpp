@@ -52,6 +52,14 @@ std::string join_sentences(const std::vector<std::string>& sentences) {
   return out;
 }
 
+// What the candidate heard of a reply, as the page reports it. The page collects the sentences
+// of its current chain; an interruption sent before the page saw this reply's chain start
+// carries the previous reply's sentences, and then nothing of this reply was heard.
+std::string heard_of_reply(const std::string& heard, const std::vector<std::string>& spoken) {
+  if (heard.empty() || spoken.empty() || !heard.starts_with(spoken.front())) return {};
+  return heard;
+}
+
 }  // namespace
 
 // The interview session a connection is bound to: its chat endpoint, voice and conversation.
@@ -73,7 +81,7 @@ struct Session::Turn {
   std::shared_ptr<Binding> binding;
   CancelSource cancel;
 
-  // Touched only on the turn's synth strand.
+  // Written only on the turn's synth strand, and read elsewhere only once `finalized` is seen.
   std::vector<std::string> spoken;
   bool clip_sent = false;
 
@@ -306,7 +314,8 @@ void Session::handle_interrupt(const json& m) {
     if (!target->finalized) {
       target->heard = heard;
     } else if (target->reply_index) {
-      target->binding->conversation.revise_reply(*target->reply_index, heard);
+      target->binding->conversation.revise_reply(*target->reply_index,
+                                                 heard_of_reply(heard, target->spoken));
       target->reply_index.reset();
     }
   }
@@ -441,7 +450,8 @@ void Session::finish_turn(const std::shared_ptr<Turn>& turn, int outcome) {
     std::lock_guard lock(turn->binding->mutex);
     turn->finalized = true;
     // After an interruption only what was heard is the interviewer's turn.
-    auto said = turn->heard ? std::move(*turn->heard) : join_sentences(turn->spoken);
+    auto said =
+        turn->heard ? heard_of_reply(*turn->heard, turn->spoken) : join_sentences(turn->spoken);
     turn->reply_index = turn->binding->conversation.add_assistant(std::move(said));
   }
   asio::post(strand_, [self = shared_from_this(), turn, outcome] {

@@ -29,7 +29,8 @@ namespace websocket = beast::websocket;
 
 // ---- EngineProcess ---------------------------------------------------------------------------
 
-EngineProcess::EngineProcess(std::vector<std::pair<std::string, std::string>> extra_env, Start how) {
+EngineProcess::EngineProcess(std::vector<std::pair<std::string, std::string>> extra_env,
+                             Start how) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view kv = *e;

@@ -27,7 +27,10 @@ using namespace std::chrono_literals;
 // velmora-engine started on a free loopback port; killed (as the host does) when destroyed.
 class EngineProcess {
  public:
-  enum class Start { native, launcher };  // launcher: python3 run_server.py, as the contract names it
+  enum class Start {
+    native,
+    launcher
+  };  // launcher: python3 run_server.py, as the contract names it
   explicit EngineProcess(std::vector<std::pair<std::string, std::string>> extra_env = {},
                          Start how = Start::native);
   ~EngineProcess();
