@@ -41,7 +41,7 @@ describe('App', () => {
     );
     render(<App />);
     await userEvent.click(await screen.findByRole('button', { name: 'Preferences' }));
-    expect(screen.getByRole('heading', { level: 1, name: 'App preferences' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { level: 1, name: 'App preferences' })).toBeInTheDocument();
     const tabs = screen.getByRole('tablist', { name: 'App preferences' });
     expect(within(tabs).getByRole('tab', { selected: true })).toHaveTextContent('Audio and video');
     await userEvent.click(screen.getByRole('button', { name: 'Back' }));

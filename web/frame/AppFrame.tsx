@@ -1,17 +1,23 @@
-import { useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState } from 'react';
 import { ConsentBanner } from '../api/ConsentBanner';
 import { useSession } from '../api/SessionProvider';
 import { host } from '../host/bridge';
 import { useT } from '../i18n/LocaleProvider';
 import { FrameHome } from './FrameHome';
 import { useTheme } from './hooks';
-import { PreferencesPage, type PrefTab } from './preferences/PreferencesPage';
+import type { PrefTab } from './preferences/PreferencesPage';
 import { autoUpdate } from './prefs';
 import { BrandLoader } from './shared/ui/BrandLoader';
+import { PageSkeleton } from './shared/ui/Skeleton';
 import { DialogHost } from './shared/ui/dialogs';
 import { ToastHost } from './shared/ui/toasts';
 import { applyTheme } from './theme';
 import { checkUpdates } from './updates';
+
+// A page of its own, loaded when first opened so the start stays small.
+const PreferencesPage = lazy(() =>
+  import('./preferences/PreferencesPage').then((m) => ({ default: m.PreferencesPage })),
+);
 
 type View = { page: 'home' } | { page: 'preferences'; tab: PrefTab };
 
@@ -58,12 +64,14 @@ export function AppFrame() {
   if (session.status === 'loading') body = <BrandLoader sync />;
   else if (view.page === 'preferences') {
     body = (
-      <PreferencesPage
-        tab={view.tab}
-        onTab={(tab) => setView({ page: 'preferences', tab })}
-        navigate={navigate}
-        onBack={() => setView({ page: 'home' })}
-      />
+      <Suspense fallback={<PageSkeleton />}>
+        <PreferencesPage
+          tab={view.tab}
+          onTab={(tab) => setView({ page: 'preferences', tab })}
+          navigate={navigate}
+          onBack={() => setView({ page: 'home' })}
+        />
+      </Suspense>
     );
   } else body = <FrameHome onPreferences={() => navigate('/app/preferences')} />;
 

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { loadCatalogue, mergeCatalogues, resetCatalogues, type Catalogue } from './catalogue';
-import { negotiateLocale } from './locales';
+import { IntlMessageFormat } from 'intl-messageformat';
+import { baseCatalogue, loadCatalogue, mergeCatalogues, resetCatalogues, type Catalogue } from './catalogue';
+import { LOCALES, negotiateLocale } from './locales';
 import { createTranslate } from './translate';
 
 describe('locale negotiation', () => {
@@ -63,12 +64,48 @@ describe('catalogues', () => {
 
   it('ships a catalogue for every locale, each translating the frame namespaces', async () => {
     const files = import.meta.glob<Catalogue>('./messages/*.json', { import: 'default', eager: true });
-    expect(Object.keys(files)).toHaveLength(23);
+    expect(
+      Object.keys(files)
+        .map((f) => f.replace(/^.*\/|\.json$/g, ''))
+        .sort(),
+    ).toEqual(LOCALES.map((l) => l.tag).sort());
     for (const [file, tree] of Object.entries(files)) {
       if (file.endsWith('en-GB.json')) continue;
       const t = createTranslate('x', tree);
       for (const key of ['host.loading', 'prefs.title', 'consent.acceptAll', 'common.somethingWrong']) {
         expect(t.has(key), `${file} ${key}`).toBe(true);
+      }
+    }
+  });
+
+  it('keeps every translated message parseable, with the same arguments as English', () => {
+    const files = import.meta.glob<Catalogue>('./messages/*.json', { import: 'default', eager: true });
+    const leaves = (tree: Catalogue, prefix = ''): Array<[string, string]> =>
+      Object.entries(tree).flatMap(([k, v]) =>
+        typeof v === 'string' ? [[`${prefix}${k}`, v] as [string, string]] : leaves(v, `${prefix}${k}.`),
+      );
+    // Argument names from the parsed message (select and plural cases are text, not names).
+    type Node = {
+      type: number;
+      value?: string;
+      options?: Record<string, { value: Node[] }>;
+      children?: Node[];
+    };
+    const names = (nodes: Node[]): string[] =>
+      nodes.flatMap((n) => [
+        ...(n.type >= 1 && n.type <= 6 && n.value ? [n.value] : []),
+        ...Object.values(n.options ?? {}).flatMap((o) => names(o.value)),
+        ...names(n.children ?? []),
+      ]);
+    const args = (message: string) =>
+      [...new Set(names(new IntlMessageFormat(message, 'en').getAst() as unknown as Node[]))].sort();
+    const english = new Map(leaves(baseCatalogue));
+    for (const [file, tree] of Object.entries(files)) {
+      for (const [key, message] of leaves(tree)) {
+        const base = english.get(key);
+        if (base === undefined) continue; // web-site-only keys are not ours to check
+        expect(() => new IntlMessageFormat(message, 'en'), `${file} ${key}`).not.toThrow();
+        expect(args(message), `${file} ${key}`).toEqual(args(base));
       }
     }
   });

@@ -11,7 +11,10 @@ import { chromium } from '@playwright/test';
 const out = join(dirname(fileURLToPath(import.meta.url)), '..', 'public');
 const MARK = '<path fill="#D50D0C" d="M0 0H176V754H0Z"/><path fill="#D50D0C" d="M236 0H648V754H236Z"/>';
 
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+  args: ['--no-sandbox'],
+});
 const page = await browser.newPage();
 await page.setContent('<canvas id="c"></canvas>');
 

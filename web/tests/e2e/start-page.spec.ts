@@ -41,7 +41,9 @@ test.describe('theme before the application', () => {
     { stored: 'sepia', system: 'light' as const, theme: 'light', bg: 'rgb(244, 245, 247)' },
   ];
   for (const c of cases) {
-    test(`stored ${c.stored ?? 'nothing'} with a ${c.system} system paints ${c.theme} first`, async ({ page }) => {
+    test(`stored ${c.stored ?? 'nothing'} with a ${c.system} system paints ${c.theme} first`, async ({
+      page,
+    }) => {
       const problems = collectProblems(page);
       await page.emulateMedia({ colorScheme: c.system });
       await page.addInitScript((value) => {
