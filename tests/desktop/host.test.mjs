@@ -134,6 +134,20 @@ test('set_theme sets the native theme unless the system decides', async () => {
   await driver.waitFor(async () => (await prefersDark()) === initial, { what: "the system's preference" });
 });
 
+test("the app's own page may use the microphone, the camera and notifications", async () => {
+  const media = await driver.executeAsync(`const done = arguments[0];
+    navigator.mediaDevices.getUserMedia({ audio: true, video: true }).then(
+      (stream) => { const kinds = stream.getTracks().map((t) => t.kind).sort(); stream.getTracks().forEach((t) => t.stop()); done(kinds); },
+      (e) => done('refused: ' + e.name));`);
+  assert.deepEqual(media, ['audio', 'video']);
+  assert.equal(await driver.execute('return Notification.permission'), 'granted');
+  // Screen capture is not part of an interview.
+  const screen = await driver.executeAsync(`const done = arguments[0];
+    navigator.mediaDevices.getDisplayMedia ? navigator.mediaDevices.getDisplayMedia({ video: true }).then(
+      (s) => { s.getTracks().forEach((t) => t.stop()); done('granted'); }, (e) => done(e.name)) : done('NotAllowedError');`);
+  assert.notEqual(screen, 'granted');
+});
+
 test('bad calls are rejected with plain messages, and the raw handler is out of reach', async () => {
   const cases = [
     [['no_such_command'], 'unknown command "no_such_command"'],
