@@ -74,10 +74,11 @@ Figures run(int port, const std::string& path, const std::string& bearer, const 
 
   std::sort(latency_ms.begin(), latency_ms.end());
   auto pct = [&](double p) {
-    return latency_ms[std::min(total - 1, static_cast<std::size_t>(p * static_cast<double>(total)))];
+    return latency_ms[std::min(total - 1,
+                               static_cast<std::size_t>(p * static_cast<double>(total)))];
   };
-  return {total, failed.load(), static_cast<double>(total) / elapsed, pct(0.50), pct(0.99),
-          latency_ms.back()};
+  return {total,     failed.load(), static_cast<double>(total) / elapsed,
+          pct(0.50), pct(0.99),     latency_ms.back()};
 }
 
 }  // namespace
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
       auto user = lease->query("SELECT user_id FROM user_emails WHERE email = ?",
                                "owner@harbourpine.example");
       user.step();
-      session = service::auth::create_session(*lease, user.text(0), {}, svc.context().now_iso()).token;
+      session =
+          service::auth::create_session(*lease, user.text(0), {}, svc.context().now_iso()).token;
     }
     httplib::Client c("127.0.0.1", svc.api_port());
     auto t = c.Get("/v1/auth/token", {{"Authorization", "Bearer " + session}});
@@ -119,13 +121,14 @@ int main(int argc, char** argv) {
 
     std::printf("service_bench: %d requests/s for %.1f s, %d connections, loopback\n", o.rate,
                 o.seconds, o.clients);
-    std::printf("%-18s %8s %8s %10s %9s %9s %9s\n", "endpoint", "sent", "failed", "req/s",
-                "p50 ms", "p99 ms", "max ms");
+    std::printf("%-18s %8s %8s %10s %9s %9s %9s\n", "endpoint", "sent", "failed", "req/s", "p50 ms",
+                "p99 ms", "max ms");
     const struct {
       const char* name;
       const char* path;
       const std::string& bearer;
-    } cases[] = {{"GET /v1/me", "/v1/me", access}, {"GET /v1/auth/token", "/v1/auth/token", session}};
+    } cases[] = {{"GET /v1/me", "/v1/me", access},
+                 {"GET /v1/auth/token", "/v1/auth/token", session}};
     for (const auto& bench : cases) {
       const auto f = run(svc.api_port(), bench.path, bench.bearer, o);
       std::printf("%-18s %8zu %8zu %10.1f %9.2f %9.2f %9.2f\n", bench.name, f.sent, f.failed,

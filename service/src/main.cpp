@@ -41,9 +41,9 @@ int main(int argc, char** argv) {
     service::Service svc(parsed.settings);
     svc.start();
     // One line on stdout that scripts and tests can read the chosen ports from.
-    std::cout << "velmora-service: api http://127.0.0.1:" << svc.api_port()
-              << " site " << svc.context().site_url << " site-port " << svc.site_port()
-              << " data " << parsed.settings.data_dir.string() << std::endl;
+    std::cout << "velmora-service: api http://127.0.0.1:" << svc.api_port() << " site "
+              << svc.context().site_url << " site-port " << svc.site_port() << " data "
+              << parsed.settings.data_dir.string() << std::endl;
     log::info("service", "ready");
 
     int sig = 0;

@@ -49,8 +49,8 @@ TEST_F(ErrorEnvelope, BadInputTable) {
       {"unknown route", "GET", "/v1/nothing-here", "", "", false, 404, "not_found", nullptr},
       {"unknown route outside /v1", "GET", "/", "", "", false, 404, "not_found", nullptr},
       {"wrong method", "PUT", "/v1/me", "{}", "application/json", true, 404, "not_found", nullptr},
-      {"name of the wrong type", "PATCH", "/v1/me", R"({"name":42})", "application/json", true,
-       400, "invalid_field", "name"},
+      {"name of the wrong type", "PATCH", "/v1/me", R"({"name":42})", "application/json", true, 400,
+       "invalid_field", "name"},
       {"empty name", "PATCH", "/v1/me", R"({"name":"   "})", "application/json", true, 400,
        "invalid_field", "name"},
       {"unknown country", "PATCH", "/v1/me", R"({"country":"RU"})", "application/json", true, 400,
@@ -59,19 +59,21 @@ TEST_F(ErrorEnvelope, BadInputTable) {
        "application/json", true, 400, "invalid_field", "profile.yearsExperience"},
       {"unknown notification", "PATCH", "/v1/me", R"({"notify":{"weekly":true}})",
        "application/json", true, 400, "invalid_field", "notify.weekly"},
-      {"photo that is not a picture", "PATCH", "/v1/me",
-       R"j({"photoUrl":"javascript:alert(1)"})j", "application/json", true, 400, "invalid_field",
-       "photoUrl"},
-      {"reset without address", "POST", "/v1/auth/password-reset", "{}", "application/json",
-       false, 400, "missing_field", "email"},
+      {"photo that is not a picture", "PATCH", "/v1/me", R"j({"photoUrl":"javascript:alert(1)"})j",
+       "application/json", true, 400, "invalid_field", "photoUrl"},
+      {"reset without address", "POST", "/v1/auth/password-reset", "{}", "application/json", false,
+       400, "missing_field", "email"},
       {"reset with a bad address", "POST", "/v1/auth/password-reset", R"({"email":"nobody"})",
        "application/json", false, 400, "invalid_field", "email"},
       {"event batch too long", "POST", "/v1/events",
-       R"({"events":[)" + [] {
-         std::string s;
-         for (int i = 0; i < 51; ++i) s += std::string(i ? "," : "") + R"({"type":"page.viewed"})";
-         return s;
-       }() + "]}",
+       R"({"events":[)" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 51; ++i)
+               s += std::string(i ? "," : "") + R"({"type":"page.viewed"})";
+             return s;
+           }() +
+           "]}",
        "application/json", false, 400, "invalid_field", "events"},
       {"event without a type", "POST", "/v1/events", R"({"events":[{"props":{}}]})",
        "application/json", false, 400, "missing_field", "events[0].type"},
@@ -87,10 +89,10 @@ TEST_F(ErrorEnvelope, BadInputTable) {
     httplib::Headers h;
     if (c.signed_in) h = bearer(access);
     const std::string m = c.method;
-    httplib::Result r = m == "GET"     ? client.Get(c.path, h)
-                        : m == "POST"  ? client.Post(c.path, h, c.body, c.content_type)
-                        : m == "PUT"   ? client.Put(c.path, h, c.body, c.content_type)
-                                       : client.Patch(c.path, h, c.body, c.content_type);
+    httplib::Result r = m == "GET"    ? client.Get(c.path, h)
+                        : m == "POST" ? client.Post(c.path, h, c.body, c.content_type)
+                        : m == "PUT"  ? client.Put(c.path, h, c.body, c.content_type)
+                                      : client.Patch(c.path, h, c.body, c.content_type);
     ASSERT_TRUE(r) << c.what;
     EXPECT_EQ(r->status, c.status) << c.what;
     EXPECT_NE(r->get_header_value("Content-Type").find("application/json"), std::string::npos)
@@ -109,8 +111,9 @@ TEST_F(ErrorEnvelope, BadInputTable) {
   EXPECT_EQ(me["user"]["name"], "Ngozi Eze");
   EXPECT_EQ(me["user"]["country"], "NG");
   auto lease = context().db.acquire();
-  auto s = lease->query("SELECT (SELECT COUNT(*) FROM device_requests WHERE status = 'PENDING'),"
-                        " (SELECT COUNT(*) FROM event_counts)");
+  auto s = lease->query(
+      "SELECT (SELECT COUNT(*) FROM device_requests WHERE status = 'PENDING'),"
+      " (SELECT COUNT(*) FROM event_counts)");
   s.step();
   EXPECT_EQ(s.integer(0), 0);
   EXPECT_EQ(s.integer(1), 0);

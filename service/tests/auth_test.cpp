@@ -24,8 +24,8 @@ TEST_F(Tokens, ExchangeGivesAnAccessTokenThatExpires) {
   const std::string access = body["token"];
 
   // The client reads only the payload's exp; it must be a number of seconds ahead.
-  const auto payload_text = base64::decode_url(access.substr(
-      access.find('.') + 1, access.rfind('.') - access.find('.') - 1));
+  const auto payload_text = base64::decode_url(
+      access.substr(access.find('.') + 1, access.rfind('.') - access.find('.') - 1));
   ASSERT_TRUE(payload_text);
   const auto payload = nlohmann::json::parse(*payload_text);
   ASSERT_TRUE(payload["exp"].is_number_integer());
@@ -59,12 +59,11 @@ TEST_F(Tokens, ForgedOrMangledAccessTokensAreRefused) {
   jwt::AccessClaims other_user = *claims;
   other_user.user_id = "usr_someone_else";
   const std::string none_header = base64::encode_url(R"({"alg":"none","typ":"JWT"})");
-  const std::string tampered_payload =
-      base64::encode_url(nlohmann::json{{"iss", "velmora-service"},
-                                        {"sub", "usr_someone_else"},
-                                        {"sid", claims->session_id},
-                                        {"exp", claims->expires_at}}
-                             .dump());
+  const std::string tampered_payload = base64::encode_url(nlohmann::json{
+      {"iss", "velmora-service"},
+      {"sub", "usr_someone_else"},
+      {"sid", claims->session_id},
+      {"exp", claims->expires_at}}.dump());
 
   const struct {
     const char* what;
@@ -120,10 +119,12 @@ TEST_F(Tokens, EachTokenKindOnlyOpensItsOwnDoor) {
   };
   for (const auto& c : cases) {
     auto client = api();
-    httplib::Result r = std::string(c.method) == "GET"     ? client.Get(c.path, c.headers)
-                        : std::string(c.method) == "POST"  ? client.Post(c.path, c.headers, "{}", "application/json")
-                        : std::string(c.method) == "PATCH" ? client.Patch(c.path, c.headers, "{}", "application/json")
-                                                           : client.Delete(c.path, c.headers);
+    httplib::Result r = std::string(c.method) == "GET" ? client.Get(c.path, c.headers)
+                        : std::string(c.method) == "POST"
+                            ? client.Post(c.path, c.headers, "{}", "application/json")
+                        : std::string(c.method) == "PATCH"
+                            ? client.Patch(c.path, c.headers, "{}", "application/json")
+                            : client.Delete(c.path, c.headers);
     EXPECT_EQ(r->status, c.status) << c.method << " " << c.path;
     if (c.status == 401) {
       EXPECT_EQ(error_code(r), "unauthorized") << c.method << " " << c.path;
@@ -163,11 +164,11 @@ TEST_F(Tokens, SignOutEverywhereKillsEverySessionOfTheAccountOnly) {
 }
 
 TEST_F(Tokens, OnlyTheAppAndDevelopmentOriginsMayCall) {
-  for (const char* origin : {"velmora-app://localhost", "http://localhost:5188",
-                             "http://127.0.0.1:4173"}) {
+  for (const char* origin :
+       {"velmora-app://localhost", "http://localhost:5188", "http://127.0.0.1:4173"}) {
     auto pre = api().Options("/v1/me", {{"Origin", origin},
-                                       {"Access-Control-Request-Method", "GET"},
-                                       {"Access-Control-Request-Headers", "authorization"}});
+                                        {"Access-Control-Request-Method", "GET"},
+                                        {"Access-Control-Request-Headers", "authorization"}});
     EXPECT_EQ(pre->status, 204) << origin;
     EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), origin);
     EXPECT_NE(pre->get_header_value("Access-Control-Allow-Headers").find("X-Velmora-Locale"),
@@ -177,8 +178,8 @@ TEST_F(Tokens, OnlyTheAppAndDevelopmentOriginsMayCall) {
     EXPECT_EQ(get->get_header_value("Access-Control-Allow-Origin"), origin);
   }
   for (const char* origin : {"https://evil.example", "http://localhost:5189", "null"}) {
-    auto pre = api().Options("/v1/me", {{"Origin", origin},
-                                       {"Access-Control-Request-Method", "GET"}});
+    auto pre =
+        api().Options("/v1/me", {{"Origin", origin}, {"Access-Control-Request-Method", "GET"}});
     EXPECT_EQ(pre->status, 403) << origin;
     EXPECT_FALSE(pre->has_header("Access-Control-Allow-Origin")) << origin;
     // A simple request that skips the preflight is refused before it changes anything.

@@ -55,9 +55,8 @@ void ServiceTest::SetUp() {
   s.threads = 4;
   s.extra_cors_origins = {"http://127.0.0.1:4173"};
   configure(s);
-  service_ = std::make_unique<Service>(s, [this] {
-    return time::now_utc() + std::chrono::milliseconds(offset_ms_.load());
-  });
+  service_ = std::make_unique<Service>(
+      s, [this] { return time::now_utc() + std::chrono::milliseconds(offset_ms_.load()); });
   service_->start();
 }
 
@@ -91,8 +90,10 @@ std::string error_code(const httplib::Result& r) {
 
 std::string ServiceTest::sign_in(const std::string& email) {
   auto c = api();
-  auto start = c.Post("/v1/auth/device/start", R"({"client":{"os":"linux","appVersion":"1.0.1","device":"PC"},"mode":"signin"})",
-                      "application/json");
+  auto start =
+      c.Post("/v1/auth/device/start",
+             R"({"client":{"os":"linux","appVersion":"1.0.1","device":"PC"},"mode":"signin"})",
+             "application/json");
   EXPECT_TRUE(start && start->status == 200);
   const auto req = body_of(start);
   Browser browser(site_port());

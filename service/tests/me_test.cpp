@@ -22,10 +22,8 @@ TEST_F(Account, RecordCarriesWhatTheShellRoutesOn) {
     const char* role;  // nullptr: no workspace
     bool invited;
   } cases[] = {
-      {kOwner, "HIRING", "OWNER", false},
-      {kAdmin, "HIRING", "ADMIN", false},
-      {kMember, "HIRING", "MEMBER", false},
-      {kCandidate, "CANDIDATE", nullptr, false},
+      {kOwner, "HIRING", "OWNER", false},   {kAdmin, "HIRING", "ADMIN", false},
+      {kMember, "HIRING", "MEMBER", false}, {kCandidate, "CANDIDATE", nullptr, false},
       {kInvited, "HIRING", nullptr, true},
   };
   for (const auto& c : cases) {
@@ -46,7 +44,9 @@ TEST_F(Account, RecordCarriesWhatTheShellRoutesOn) {
       EXPECT_TRUE(me["role"].is_null()) << c.email;
     }
     EXPECT_EQ(me.contains("pendingInvite"), c.invited) << c.email;
-    if (c.invited) EXPECT_EQ(me["pendingInvite"]["workspaceName"], "Harbour & Pine Ltd");
+    if (c.invited) {
+      EXPECT_EQ(me["pendingInvite"]["workspaceName"], "Harbour & Pine Ltd");
+    }
   }
 }
 
@@ -77,8 +77,12 @@ TEST_F(Account, ChangesAreSavedAndReadBack) {
   EXPECT_EQ(me["user"]["photoUrl"], "data:image/jpeg;base64,/9j/4AAQ");
 
   // Fields left out stay; null clears what may be cleared.
-  ASSERT_EQ(api().Patch("/v1/me", bearer(access), R"({"photoUrl":null,"gender":null,"profile":{"city":null}})",
-                        "application/json")->status, 200);
+  ASSERT_EQ(
+      api()
+          .Patch("/v1/me", bearer(access),
+                 R"({"photoUrl":null,"gender":null,"profile":{"city":null}})", "application/json")
+          ->status,
+      200);
   const auto after = get_json("/v1/me", access);
   EXPECT_TRUE(after["user"]["photoUrl"].is_null());
   EXPECT_TRUE(after["user"]["gender"].is_null());
@@ -89,14 +93,21 @@ TEST_F(Account, ChangesAreSavedAndReadBack) {
 
 TEST_F(Account, WorkspaceMembersSetTitleAndNotificationsOneKeyAtATime) {
   const std::string access = access_for(kAdmin);
-  ASSERT_EQ(api().Patch("/v1/me", bearer(access), R"({"name":"Grace Mensah","title":"Head of People"})",
-                        "application/json")->status, 200);
-  ASSERT_EQ(api().Patch("/v1/me", bearer(access), R"({"notify":{"dailySummary":false}})",
-                        "application/json")->status, 200);
+  ASSERT_EQ(api()
+                .Patch("/v1/me", bearer(access),
+                       R"({"name":"Grace Mensah","title":"Head of People"})", "application/json")
+                ->status,
+            200);
+  ASSERT_EQ(api()
+                .Patch("/v1/me", bearer(access), R"({"notify":{"dailySummary":false}})",
+                       "application/json")
+                ->status,
+            200);
   const auto me = get_json("/v1/me", access);
   EXPECT_EQ(me["user"]["title"], "Head of People");
   EXPECT_EQ(me["user"]["notify"],
-            (nlohmann::json{{"interviewCompleted", true}, {"dailySummary", false}, {"teamActivity", true}}));
+            (nlohmann::json{
+                {"interviewCompleted", true}, {"dailySummary", false}, {"teamActivity", true}}));
 }
 
 TEST_F(Account, DeletingTheAccount) {
@@ -118,7 +129,8 @@ TEST_F(Account, DeletingTheAccount) {
   ASSERT_EQ(api().Delete("/v1/me", bearer(access_for(kAdmin)))->status, 204);
   ASSERT_EQ(api().Delete("/v1/me", bearer(owner))->status, 204);
   auto lease = context().db.acquire();
-  auto s = lease->query("SELECT (SELECT COUNT(*) FROM workspaces), (SELECT COUNT(*) FROM memberships)");
+  auto s =
+      lease->query("SELECT (SELECT COUNT(*) FROM workspaces), (SELECT COUNT(*) FROM memberships)");
   s.step();
   EXPECT_EQ(s.integer(0), 0);
   EXPECT_EQ(s.integer(1), 0);
@@ -128,12 +140,17 @@ TEST_F(Account, EmailConfirmationGoesThroughTheOutbox) {
   // A new account starts unconfirmed: create one on the site.
   Browser b(site_port());
   b.get("/signin");
-  ASSERT_EQ(b.post("/signup", {{"name", "Bola Ade"}, {"email", "bola@example.org"},
-                               {"kind", "HIRING"}, {"next", "/"}})->status, 303);
+  ASSERT_EQ(
+      b.post(
+           "/signup",
+           {{"name", "Bola Ade"}, {"email", "bola@example.org"}, {"kind", "HIRING"}, {"next", "/"}})
+          ->status,
+      303);
   const std::string access = access_for("bola@example.org");
   EXPECT_EQ(get_json("/v1/me", access)["user"]["emailVerified"], false);
 
-  ASSERT_EQ(api().Post("/v1/auth/verify-email", bearer(access), "", "application/json")->status, 202);
+  ASSERT_EQ(api().Post("/v1/auth/verify-email", bearer(access), "", "application/json")->status,
+            202);
   const auto sent = mails();
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.front().to, "bola@example.org");

@@ -71,8 +71,10 @@ TEST_F(Public, UsageCountsStayBounded) {
 
   // Days past the keeping period are dropped on the next write.
   advance(std::chrono::hours(24 * (usage::kKeepDays + 1)));
-  ASSERT_EQ(api().Post("/v1/events", R"({"events":[{"type":"page.viewed"}]})",
-                       "application/json")->status, 202);
+  ASSERT_EQ(api()
+                .Post("/v1/events", R"({"events":[{"type":"page.viewed"}]})", "application/json")
+                ->status,
+            202);
   auto s = lease->query("SELECT COUNT(*) FROM event_counts");
   s.step();
   EXPECT_EQ(s.integer(0), 1);
@@ -84,9 +86,9 @@ TEST(Migrations, BuildTheWholeSchemaFromAnEmptyDatabaseOnce) {
   EXPECT_EQ(db::schema_version(conn), 0);
   const int newest = db::migrations().back().version;
   EXPECT_EQ(db::migrate(conn), newest);
-  for (const char* table : {"users", "user_emails", "workspaces", "memberships",
-                            "workspace_invites", "sessions", "device_requests", "site_sessions",
-                            "email_tokens", "outbox", "event_counts", "meta"}) {
+  for (const char* table :
+       {"users", "user_emails", "workspaces", "memberships", "workspace_invites", "sessions",
+        "device_requests", "site_sessions", "email_tokens", "outbox", "event_counts", "meta"}) {
     auto s = conn.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", table);
     EXPECT_TRUE(s.step()) << table;
   }
@@ -124,7 +126,7 @@ TEST(SigningKey, MadePerInstallationPrivateAndKeptAcrossRestarts) {
   {
     Service first(s);
     first.start();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((s.data_dir / "signing.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_size, 32);
@@ -143,7 +145,7 @@ TEST(SigningKey, MadePerInstallationPrivateAndKeptAcrossRestarts) {
   Service second(s);
   second.start();
   EXPECT_EQ(second.context().signing_key, key_before);
-  struct stat st{};
+  struct stat st {};
   ::stat((s.data_dir / "signing.key").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);  // tightened again
   httplib::Client c("127.0.0.1", second.api_port());
@@ -169,8 +171,10 @@ TEST(SettingsParsing, EnvironmentThenFlags) {
   EXPECT_EQ(defaults.settings.geo_country, "NG");
   EXPECT_EQ(defaults.settings.bind_address, "127.0.0.1");
 
-  env = {{"XDG_DATA_HOME", "/xdg"}, {"VELMORA_SERVICE_PORT", "9000"},
-         {"VELMORA_SITE_PORT", "9001"}, {"VELMORA_GEO_COUNTRY", "KE"}};
+  env = {{"XDG_DATA_HOME", "/xdg"},
+         {"VELMORA_SERVICE_PORT", "9000"},
+         {"VELMORA_SITE_PORT", "9001"},
+         {"VELMORA_GEO_COUNTRY", "KE"}};
   auto from_env = parse({});
   EXPECT_EQ(from_env.settings.data_dir, "/xdg/velmora");
   EXPECT_EQ(from_env.settings.api_port, 9000);
@@ -189,14 +193,13 @@ TEST(SettingsParsing, EnvironmentThenFlags) {
   env = {{"VELMORA_SERVICE_PORT", "eighty"}};
   EXPECT_FALSE(parse({}).error.empty());
   env.clear();
-  for (const auto& bad : std::vector<std::vector<const char*>>{
-           {"--port", "70000"},
-           {"--port"},
-           {"--geo-country", "RU"},
-           {"--cors-origin", "*"},
-           {"--cors-origin", "http://x/"},
-           {"--rate-limit", "0"},
-           {"--bogus"}}) {
+  for (const auto& bad : std::vector<std::vector<const char*>>{{"--port", "70000"},
+                                                               {"--port"},
+                                                               {"--geo-country", "RU"},
+                                                               {"--cors-origin", "*"},
+                                                               {"--cors-origin", "http://x/"},
+                                                               {"--rate-limit", "0"},
+                                                               {"--bogus"}}) {
     EXPECT_FALSE(parse(bad).error.empty()) << bad.front();
   }
 }

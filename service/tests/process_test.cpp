@@ -28,7 +28,8 @@ class Child {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, VELMORA_SERVICE_BINARY, &actions, nullptr, argv.data(), environ);
+    const int rc =
+        posix_spawn(&pid_, VELMORA_SERVICE_BINARY, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (rc != 0) {
@@ -72,7 +73,8 @@ TEST(Program, AnnouncesFreePortsServesAndStopsOnSigterm) {
   Child child({"--port", "0", "--site-port", "0", "--data-dir", data, "--geo-country", "KE"});
   const std::string first = child.line();
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(first, m, std::regex(R"(api http://127\.0\.0\.1:(\d+) site (\S+))")))
+  ASSERT_TRUE(
+      std::regex_search(first, m, std::regex(R"(api http://127\.0\.0\.1:(\d+) site (\S+))")))
       << first;
   httplib::Client c("127.0.0.1", std::stoi(m[1].str()));
   EXPECT_EQ(body_of(c.Get("/v1/public/geo")), (nlohmann::json{{"country", "KE"}}));

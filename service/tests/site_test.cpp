@@ -29,11 +29,17 @@ TEST_F(Site, FormsNeedTheVisitorsOwnToken) {
 
   // No token, a token from another visitor, or no cookie at all: refused, nothing changes.
   EXPECT_EQ(person.post("/signin", {{"email", kOwner}}, false)->status, 403);
-  EXPECT_EQ(person.post("/signin", {{"email", kOwner}, {"form_token", attacker.last_form_token()}},
-                        false)->status, 403);
+  EXPECT_EQ(
+      person
+          .post("/signin", {{"email", kOwner}, {"form_token", attacker.last_form_token()}}, false)
+          ->status,
+      403);
   Browser cookieless(site_port());
-  EXPECT_EQ(cookieless.post("/signin", {{"email", kOwner}, {"form_token", person.last_form_token()}},
-                            false)->status, 403);
+  EXPECT_EQ(
+      cookieless
+          .post("/signin", {{"email", kOwner}, {"form_token", person.last_form_token()}}, false)
+          ->status,
+      403);
   EXPECT_EQ(person.get("/signin")->body.find("Signed in as"), std::string::npos);
 
   // Signing in replaces the cookie, so a cookie planted before sign-in is worth nothing.
@@ -127,7 +133,9 @@ TEST_F(Site, OutboxShowsMailWithEveryValueEscaped) {
   ASSERT_EQ(b.post("/signup", {{"name", "<script>alert(1)</script>"},
                                {"email", "xss@example.org"},
                                {"kind", "CANDIDATE"},
-                               {"next", "/outbox"}})->status, 303);
+                               {"next", "/outbox"}})
+                ->status,
+            303);
   auto list = b.get("/outbox");
   ASSERT_EQ(list->status, 200);
   EXPECT_NE(list->body.find("Confirm your email address"), std::string::npos);
@@ -142,8 +150,8 @@ TEST_F(Site, OutboxShowsMailWithEveryValueEscaped) {
 
 TEST_F(Site, PagesTheAppOpensExistAndCannotBeFramed) {
   Browser b(site_port());
-  for (const char* path : {"/", "/help", "/legal/privacy", "/legal/terms", "/download",
-                           "/device", "/signin", "/outbox", "/onboarding"}) {
+  for (const char* path : {"/", "/help", "/legal/privacy", "/legal/terms", "/download", "/device",
+                           "/signin", "/outbox", "/onboarding"}) {
     auto r = b.get(path);
     EXPECT_EQ(r->status, 200) << path;
     EXPECT_NE(r->get_header_value("Content-Type").find("text/html"), std::string::npos) << path;

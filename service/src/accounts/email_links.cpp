@@ -52,13 +52,14 @@ void send_password_reset(db::Connection& db, const std::string& email, const std
   const auto user = find_user_by_email(db, email);
   if (!user) return;
   const std::string link = "/signin";
-  outbox::send(db, email, "password_reset", "Resetting your Velmora password",
-               "Hi " + user->name +
-                   ",\n\nSomeone asked to reset the password of the Velmora account for " + email +
-                   ".\n\nThis local edition of Velmora has no passwords: you sign in with your "
-                   "email address on this computer, so there is nothing to reset. Sign in here:\n\n" +
-                   site_url + link + "\n\nIf you didn't ask for this, ignore this email.",
-               link, time::format_iso8601(now));
+  outbox::send(
+      db, email, "password_reset", "Resetting your Velmora password",
+      "Hi " + user->name + ",\n\nSomeone asked to reset the password of the Velmora account for " +
+          email +
+          ".\n\nThis local edition of Velmora has no passwords: you sign in with your "
+          "email address on this computer, so there is nothing to reset. Sign in here:\n\n" +
+          site_url + link + "\n\nIf you didn't ask for this, ignore this email.",
+      link, time::format_iso8601(now));
 }
 
 }  // namespace velmora::service::accounts

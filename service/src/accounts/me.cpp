@@ -19,10 +19,11 @@ json parse_stored(const std::string& text) {
   return v.is_object() ? v : json::object();
 }
 
-json nullable(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
+json nullable(const std::optional<std::string>& v) {
+  return v ? json(*v) : json(nullptr);
+}
 
-const std::vector<std::string> kNotifyKeys = {"interviewCompleted", "dailySummary",
-                                              "teamActivity"};
+const std::vector<std::string> kNotifyKeys = {"interviewCompleted", "dailySummary", "teamActivity"};
 
 struct ProfileField {
   const char* key;

@@ -6,8 +6,8 @@ namespace velmora::service::outbox {
 namespace {
 
 Mail read(db::Statement& s) {
-  return Mail{s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4), s.optional_text(5),
-              s.text(6)};
+  return Mail{s.integer(0), s.text(1),          s.text(2), s.text(3),
+              s.text(4),    s.optional_text(5), s.text(6)};
 }
 
 }  // namespace

@@ -23,9 +23,8 @@ bool valid_email(const std::string& email) {
 std::string create_user(db::Connection& db, const NewUser& u, const std::string& now_iso) {
   if (find_user_by_email(db, u.email)) throw http::conflict("email_taken");
   const std::string id = ids::make("usr");
-  db.run(
-      "INSERT INTO users (id, name, account_kind, country, created_at) VALUES (?, ?, ?, ?, ?)", id,
-      u.name, u.account_kind, u.country, now_iso);
+  db.run("INSERT INTO users (id, name, account_kind, country, created_at) VALUES (?, ?, ?, ?, ?)",
+         id, u.name, u.account_kind, u.country, now_iso);
   db.run(
       "INSERT INTO user_emails (id, user_id, email, is_primary, verified_at, created_at)"
       " VALUES (?, ?, ?, 1, ?, ?)",
@@ -97,8 +96,8 @@ std::optional<Invite> read_invite(db::Statement& s) {
 std::optional<Invite> find_open_invite(db::Connection& db, const std::string& token_or_id,
                                        const std::optional<std::string>& user_id) {
   if (token_or_id.rfind(kInviteTokenPrefix, 0) == 0) {
-    auto s = db.query(std::string(kInviteSelect) + "i.token_hash = ?",
-                      crypto::sha256_hex(token_or_id));
+    auto s =
+        db.query(std::string(kInviteSelect) + "i.token_hash = ?", crypto::sha256_hex(token_or_id));
     return read_invite(s);
   }
   if (!user_id) return std::nullopt;

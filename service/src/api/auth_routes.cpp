@@ -62,8 +62,8 @@ void token_exchange(RequestContext& ctx) {
   auth::touch_session(ctx.db, session.id, ctx.app.now_iso());
   const auto access = auth::issue_access_token(ctx.app, session);
   ctx.json(200, {{"token", access.token},
-                 {"expiresAt", time::format_iso8601(time::TimePoint(
-                                   std::chrono::seconds(access.expires_at)))}});
+                 {"expiresAt",
+                  time::format_iso8601(time::TimePoint(std::chrono::seconds(access.expires_at)))}});
 }
 
 void sign_out(RequestContext& ctx) {

@@ -13,7 +13,9 @@ namespace velmora::service {
 // What every handler may reach: settings, the database, time, keys and shared limits.
 struct AppContext {
   AppContext(Settings s, std::filesystem::path db_path, Clock c, std::string key)
-      : settings(std::move(s)), db(std::move(db_path)), clock(std::move(c)),
+      : settings(std::move(s)),
+        db(std::move(db_path)),
+        clock(std::move(c)),
         signing_key(std::move(key)) {}
 
   Settings settings;

@@ -19,12 +19,15 @@ namespace {
 constexpr const char* kDatabaseFile = "velmora.db";
 constexpr const char* kKeyFile = "signing.key";
 
-std::string default_site_url(int port) { return "http://localhost:" + std::to_string(port); }
+std::string default_site_url(int port) {
+  return "http://localhost:" + std::to_string(port);
+}
 
 int bind_port(httplib::Server& server, const std::string& address, int port, const char* what) {
   if (port == 0) {
     const int got = server.bind_to_any_port(address);
-    if (got <= 0) throw std::runtime_error(std::string("cannot bind the ") + what + " to a free port");
+    if (got <= 0)
+      throw std::runtime_error(std::string("cannot bind the ") + what + " to a free port");
     return got;
   }
   if (!server.bind_to_port(address, port)) {
@@ -59,7 +62,8 @@ void wait_running(const httplib::Server& server) {
 std::filesystem::path prepare_data_dir(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) throw std::runtime_error("cannot create the data folder " + dir.string() + ": " + ec.message());
+  if (ec)
+    throw std::runtime_error("cannot create the data folder " + dir.string() + ": " + ec.message());
   // The folder holds the signing key and every account; nobody else needs to look inside.
   ::chmod(dir.c_str(), 0700);
   return dir / kDatabaseFile;
@@ -70,21 +74,24 @@ void reset_database(const Settings& settings) {
   for (const char* suffix : {"", "-wal", "-shm"}) {
     std::error_code ec;
     std::filesystem::remove(db_path.string() + suffix, ec);
-    if (ec) throw std::runtime_error("cannot remove " + db_path.string() + suffix + ": " + ec.message());
+    if (ec)
+      throw std::runtime_error("cannot remove " + db_path.string() + suffix + ": " + ec.message());
   }
   db::Connection conn(db_path);
   db::migrate(conn);
   if (settings.seed) {
-    db::seed_if_new(conn, time::format_iso8601(time::now_utc()),
-                    settings.site_url.empty() ? default_site_url(settings.site_port)
-                                              : settings.site_url);
+    db::seed_if_new(
+        conn, time::format_iso8601(time::now_utc()),
+        settings.site_url.empty() ? default_site_url(settings.site_port) : settings.site_url);
   }
 }
 
 Service::Service(Settings settings, Clock clock)
     : settings_(std::move(settings)), clock_(std::move(clock)) {}
 
-Service::~Service() { stop(); }
+Service::~Service() {
+  stop();
+}
 
 void Service::start() {
   const auto db_path = prepare_data_dir(settings_.data_dir);

@@ -99,9 +99,9 @@ bool decide_device_request(db::Connection& db, const std::string& id, bool appro
   return db.run(
              "UPDATE device_requests SET status = ?, user_id = ?, decided_at = ?"
              " WHERE id = ? AND status = 'PENDING' AND expires_at > ?",
-             approve ? "APPROVED" : "DENIED", approve ? std::optional<std::string>(user_id)
-                                                      : std::nullopt,
-             now_iso, id, now_iso) > 0;
+             approve ? "APPROVED" : "DENIED",
+             approve ? std::optional<std::string>(user_id) : std::nullopt, now_iso, id,
+             now_iso) > 0;
 }
 
 }  // namespace velmora::service::auth

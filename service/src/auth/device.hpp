@@ -12,7 +12,7 @@
 namespace velmora::service::auth {
 
 struct DeviceStart {
-  std::string mode = "signin";  // signin | signup
+  std::string mode = "signin";         // signin | signup
   std::optional<std::string> as_kind;  // "candidate" or none
   ClientInfo client;
 };

@@ -8,10 +8,10 @@
 namespace velmora::service::jwt {
 
 struct AccessClaims {
-  std::string user_id;     // sub
-  std::string session_id;  // sid: the session token this access token was exchanged from
-  long long issued_at = 0;  // iat, seconds
-  long long expires_at = 0; // exp, seconds
+  std::string user_id;       // sub
+  std::string session_id;    // sid: the session token this access token was exchanged from
+  long long issued_at = 0;   // iat, seconds
+  long long expires_at = 0;  // exp, seconds
 };
 
 std::string sign(const AccessClaims& claims, std::string_view key);

@@ -21,9 +21,8 @@ IssuedSession create_session(db::Connection& db, const std::string& user_id,
 
 std::optional<Session> find_session_by_token(db::Connection& db, const std::string& token) {
   if (token.rfind(kSessionTokenPrefix, 0) != 0 || token.size() > 200) return std::nullopt;
-  auto s = db.query(
-      "SELECT id, user_id FROM sessions WHERE token_hash = ? AND revoked_at IS NULL",
-      crypto::sha256_hex(token));
+  auto s = db.query("SELECT id, user_id FROM sessions WHERE token_hash = ? AND revoked_at IS NULL",
+                    crypto::sha256_hex(token));
   if (!s.step()) return std::nullopt;
   return Session{s.text(0), s.text(1)};
 }

@@ -36,7 +36,7 @@ class Fd {
 std::string read_key(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) fail("cannot open the signing key");
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) fail("cannot inspect the signing key");
   if (!S_ISREG(st.st_mode)) throw std::runtime_error("the signing key is not a regular file");
   if ((st.st_mode & 077) != 0 && ::fchmod(fd.get(), 0600) != 0) {
@@ -47,7 +47,8 @@ std::string read_key(const std::filesystem::path& path) {
   while (got < kKeyBytes) {
     const auto n = ::read(fd.get(), key.data() + got, kKeyBytes - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("the signing key is too short; delete it to make a new one");
+    if (n <= 0)
+      throw std::runtime_error("the signing key is too short; delete it to make a new one");
     got += static_cast<std::size_t>(n);
   }
   return key;

@@ -13,7 +13,9 @@
 namespace velmora::service {
 namespace {
 
-const char* real_getenv(const char* name) { return std::getenv(name); }
+const char* real_getenv(const char* name) {
+  return std::getenv(name);
+}
 
 bool parse_int(std::string_view s, long long min, long long max, long long& out) {
   long long v = 0;
@@ -37,8 +39,8 @@ std::filesystem::path default_data_dir(const char* (*getenv_fn)(const char*)) {
     return std::filesystem::path(xdg) / "velmora";
   }
   const char* home = getenv_fn("HOME");
-  return std::filesystem::path(home != nullptr && *home != '\0' ? home : ".") / ".local" /
-         "share" / "velmora";
+  return std::filesystem::path(home != nullptr && *home != '\0' ? home : ".") / ".local" / "share" /
+         "velmora";
 }
 
 std::string usage_text() {
@@ -122,11 +124,13 @@ ParsedArgs parse_args(int argc, const char* const* argv, const char* (*getenv_fn
       s.data_dir = std::string(*v);
     } else if (arg == "--site-url") {
       auto v = value();
-      if (!v || !valid_origin(*v)) return fail("--site-url needs an http(s) address without a final /");
+      if (!v || !valid_origin(*v))
+        return fail("--site-url needs an http(s) address without a final /");
       s.site_url = std::string(*v);
     } else if (arg == "--cors-origin") {
       auto v = value();
-      if (!v || !valid_origin(*v)) return fail("--cors-origin needs an origin like http://localhost:3000");
+      if (!v || !valid_origin(*v))
+        return fail("--cors-origin needs an origin like http://localhost:3000");
       s.extra_cors_origins.emplace_back(*v);
     } else if (arg == "--geo-country") {
       auto v = value();
@@ -138,11 +142,13 @@ ParsedArgs parse_args(int argc, const char* const* argv, const char* (*getenv_fn
       s.latest_version = std::string(*v);
     } else if (arg == "--rate-limit") {
       auto v = value();
-      if (!v || !parse_int(*v, 1, 10'000'000, n)) return fail("--rate-limit needs a positive number");
+      if (!v || !parse_int(*v, 1, 10'000'000, n))
+        return fail("--rate-limit needs a positive number");
       s.rate_limit_per_minute = static_cast<int>(n);
     } else if (arg == "--access-token-ttl") {
       auto v = value();
-      if (!v || !parse_int(*v, 60, 86400, n)) return fail("--access-token-ttl needs 60 to 86400 seconds");
+      if (!v || !parse_int(*v, 60, 86400, n))
+        return fail("--access-token-ttl needs 60 to 86400 seconds");
       s.access_token_ttl_seconds = static_cast<int>(n);
     } else if (arg == "--device-ttl") {
       auto v = value();

@@ -12,19 +12,19 @@ namespace velmora::service {
 // environment variable; a flag wins over the variable.
 struct Settings {
   std::string bind_address = "127.0.0.1";
-  int api_port = 8750;   // VELMORA_SERVICE_PORT, --port (0 picks a free port)
-  int site_port = 8751;  // VELMORA_SITE_PORT, --site-port (0 picks a free port)
+  int api_port = 8750;             // VELMORA_SERVICE_PORT, --port (0 picks a free port)
+  int site_port = 8751;            // VELMORA_SITE_PORT, --site-port (0 picks a free port)
   std::filesystem::path data_dir;  // VELMORA_DATA_DIR, --data-dir
-  std::string site_url;  // --site-url; empty: http://localhost:<site port>
-  std::vector<std::string> extra_cors_origins;  // --cors-origin (tests)
-  std::string geo_country = "NG";               // VELMORA_GEO_COUNTRY, --geo-country
-  std::string latest_version;                   // VELMORA_LATEST_VERSION, --latest-version
-  int rate_limit_per_minute = 60;               // --rate-limit
-  int access_token_ttl_seconds = 900;           // --access-token-ttl
-  int device_request_ttl_seconds = 600;         // --device-ttl
-  std::size_t max_body_bytes = 8 * 1024 * 1024; // --max-body
-  int threads = 8;                              // --threads
-  bool seed = true;                             // --no-seed
+  std::string site_url;            // --site-url; empty: http://localhost:<site port>
+  std::vector<std::string> extra_cors_origins;   // --cors-origin (tests)
+  std::string geo_country = "NG";                // VELMORA_GEO_COUNTRY, --geo-country
+  std::string latest_version;                    // VELMORA_LATEST_VERSION, --latest-version
+  int rate_limit_per_minute = 60;                // --rate-limit
+  int access_token_ttl_seconds = 900;            // --access-token-ttl
+  int device_request_ttl_seconds = 600;          // --device-ttl
+  std::size_t max_body_bytes = 8 * 1024 * 1024;  // --max-body
+  int threads = 8;                               // --threads
+  bool seed = true;                              // --no-seed
 };
 
 enum class Command { run, reset, help };

@@ -17,7 +17,9 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   if (rc != SQLITE_OK) fail(db, rc, "prepare");
 }
 
-Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_) { o.stmt_ = nullptr; }
+Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_) {
+  o.stmt_ = nullptr;
+}
 
 Statement::~Statement() {
   if (stmt_ != nullptr) sqlite3_finalize(stmt_);
@@ -71,19 +73,23 @@ std::optional<std::string> Statement::optional_text(int column) const {
   return text(column);
 }
 
-long long Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+long long Statement::integer(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
 
 std::optional<long long> Statement::optional_integer(int column) const {
   if (is_null(column)) return std::nullopt;
   return integer(column);
 }
 
-double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+double Statement::real(int column) const {
+  return sqlite3_column_double(stmt_, column);
+}
 
 Connection::Connection(const std::filesystem::path& path) {
-  const int rc = sqlite3_open_v2(path.c_str(), &handle_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &handle_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = std::string("open: ") + sqlite3_errstr(rc);
     if (handle_ != nullptr) sqlite3_close(handle_);
@@ -112,7 +118,9 @@ void Connection::exec_script(const char* sql) {
   }
 }
 
-Transaction::Transaction(Connection& c) : conn_(c) { conn_.exec_script("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Connection& c) : conn_(c) {
+  conn_.exec_script("BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
   if (!done_ && conn_.in_transaction()) {

@@ -38,7 +38,9 @@ class Statement {
 
   Statement& bind(int index, std::string_view value);
   Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
-  Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Statement& bind(int index, const std::string& value) {
+    return bind(index, std::string_view(value));
+  }
   Statement& bind(int index, long long value);
   Statement& bind(int index, int value) { return bind(index, static_cast<long long>(value)); }
   Statement& bind(int index, bool value) { return bind(index, value ? 1LL : 0LL); }

@@ -46,8 +46,8 @@ bool seed_if_new(Connection& conn, const std::string& now_iso, const std::string
   outbox::send(conn, "invited@example.com", "workspace_invite",
                std::string("Join ") + kSeedWorkspaceName + " on Velmora",
                std::string("Tobi Adeyemi invited you to ") + kSeedWorkspaceName +
-                   " on Velmora as a member. Accept the invitation here:\n\n" + site_url + "/invite/" +
-                   token,
+                   " on Velmora as a member. Accept the invitation here:\n\n" + site_url +
+                   "/invite/" + token,
                "/invite/" + token, now_iso);
   conn.run("INSERT INTO meta (key, value) VALUES ('seeded', ?)", now_iso);
   tx.commit();

@@ -8,10 +8,18 @@ ApiError invalid_field(const std::string& field, const std::string& reason) {
   return ApiError(400, reason == "required" ? "missing_field" : "invalid_field",
                   {{"field", field}, {"reason", reason}});
 }
-ApiError unauthorized() { return ApiError(401, "unauthorized"); }
-ApiError forbidden() { return ApiError(403, "forbidden"); }
-ApiError not_found() { return ApiError(404, "not_found"); }
-ApiError conflict(const std::string& code) { return ApiError(409, code); }
+ApiError unauthorized() {
+  return ApiError(401, "unauthorized");
+}
+ApiError forbidden() {
+  return ApiError(403, "forbidden");
+}
+ApiError not_found() {
+  return ApiError(404, "not_found");
+}
+ApiError conflict(const std::string& code) {
+  return ApiError(409, code);
+}
 ApiError rate_limited(int retry_after_seconds) {
   return ApiError(429, "rate_limited", {{"retryAfter", retry_after_seconds}});
 }
@@ -44,15 +52,24 @@ void write_error(httplib::Response& res, const ApiError& e, const std::string& l
 
 std::string code_for_status(int status) {
   switch (status) {
-    case 400: return "bad_request";
-    case 401: return "unauthorized";
-    case 403: return "forbidden";
-    case 404: return "not_found";
-    case 405: return "method_not_allowed";
-    case 409: return "conflict";
-    case 413: return "payload_too_large";
-    case 429: return "rate_limited";
-    default: return status >= 500 ? "internal" : "bad_request";
+    case 400:
+      return "bad_request";
+    case 401:
+      return "unauthorized";
+    case 403:
+      return "forbidden";
+    case 404:
+      return "not_found";
+    case 405:
+      return "method_not_allowed";
+    case 409:
+      return "conflict";
+    case 413:
+      return "payload_too_large";
+    case 429:
+      return "rate_limited";
+    default:
+      return status >= 500 ? "internal" : "bad_request";
   }
 }
 

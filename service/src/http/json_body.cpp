@@ -37,7 +37,9 @@ nlohmann::json JsonObject::parse_body(const httplib::Request& req) {
   return v;
 }
 
-bool JsonObject::has(const std::string& key) const { return value_.contains(key); }
+bool JsonObject::has(const std::string& key) const {
+  return value_.contains(key);
+}
 
 bool JsonObject::is_null(const std::string& key) const {
   return value_.contains(key) && value_.at(key).is_null();

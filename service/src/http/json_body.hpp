@@ -25,8 +25,8 @@ class JsonObject {
   // Parses the body of `req`. An empty body reads as {} (clients post {} or nothing).
   static nlohmann::json parse_body(const httplib::Request& req);
 
-  bool has(const std::string& key) const;           // present, null included
-  bool is_null(const std::string& key) const;       // present and null
+  bool has(const std::string& key) const;      // present, null included
+  bool is_null(const std::string& key) const;  // present and null
 
   std::string text(const std::string& key, TextRule rule = {}) const;  // required
   std::optional<std::string> optional_text(const std::string& key, TextRule rule = {}) const;

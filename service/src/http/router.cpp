@@ -40,7 +40,7 @@ void RequestContext::limit(const char* bucket, double per_minute) {
 httplib::Server::Handler Router::wrap(Handler h, Access access) {
   // The router is a short-lived helper; handlers hold the context, which outlives the server.
   return [&app_ = app_, h = std::move(h), access](const httplib::Request& req,
-                                                   httplib::Response& res) {
+                                                  httplib::Response& res) {
     const std::string locale = locale_of(req);
     try {
       auto lease = app_.db.acquire();
@@ -79,7 +79,9 @@ void Router::del(const std::string& pattern, Handler h) {
   server_.Delete(pattern, wrap(std::move(h), Access::write));
 }
 
-void mark_request_start() { t_request_start = std::chrono::steady_clock::now(); }
+void mark_request_start() {
+  t_request_start = std::chrono::steady_clock::now();
+}
 
 void install_request_log(httplib::Server& server, const char* tag) {
   server.set_logger([tag](const httplib::Request& req, const httplib::Response& res) {
@@ -91,8 +93,8 @@ void install_request_log(httplib::Server& server, const char* tag) {
     // The path only: queries can carry poll values and link tokens.
     std::string path = req.path.size() > 200 ? req.path.substr(0, 200) + "…" : req.path;
     if (path.rfind("/invite/", 0) == 0) path = "/invite/…";
-    log::info(tag, req.method + " " + path + " " + std::to_string(res.status) + " " + timing +
-                       " " + req.remote_addr);
+    log::info(tag, req.method + " " + path + " " + std::to_string(res.status) + " " + timing + " " +
+                       req.remote_addr);
   });
 }
 
@@ -124,12 +126,12 @@ void install_api_middleware(httplib::Server& server, AppContext& app) {
 
   // Runs for every status >= 400; fills in the envelope only where no handler wrote one
   // (unknown routes, oversized bodies, malformed requests).
-  server.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request& req, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    write_error(res, res.status, code_for_status(res.status), locale_of(req));
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  server.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        write_error(res, res.status, code_for_status(res.status), locale_of(req));
+        return httplib::Server::HandlerResponse::Handled;
+      }));
 
   server.set_exception_handler(
       [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {

@@ -75,8 +75,7 @@ void onboarding_submit(SiteRequest& r) {
   const std::string name = http::trim(r.param("name"));
   const auto len = http::utf8_length(name);
   if (len < 2 || len > 80) {
-    r.html(400, "Set up your workspace",
-           onboarding_form(r, "The name needs 2 to 80 characters."));
+    r.html(400, "Set up your workspace", onboarding_form(r, "The name needs 2 to 80 characters."));
     return;
   }
   accounts::create_workspace(r.db, user->id, name, r.app.now_iso());
@@ -132,7 +131,10 @@ void invite_page(SiteRequest& r) {
   if (!gate) return;
   r.html(200, "Join " + gate->invite.workspace_name,
          "<p>You're invited to join <strong>" + escape(gate->invite.workspace_name) +
-             "</strong> as " + escape(gate->invite.role == "ADMIN" ? "an admin" : gate->invite.role == "OWNER" ? "an owner" : "a member") +
+             "</strong> as " +
+             escape(gate->invite.role == "ADMIN"   ? "an admin"
+                    : gate->invite.role == "OWNER" ? "an owner"
+                                                   : "a member") +
              ". You're signed in as " + escape(gate->user.email) +
              ".</p><form method=\"post\" action=\"/invite/" + escape(r.match(1)) + "\">" +
              r.form_field() + "<button type=\"submit\">Accept invitation</button></form>");

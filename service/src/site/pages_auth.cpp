@@ -39,7 +39,9 @@ std::string describe_client(const auth::PendingRequest& p) {
   return what;
 }
 
-void device_page(SiteRequest& r) { r.html(200, "Sign in a device", code_form(r, {})); }
+void device_page(SiteRequest& r) {
+  r.html(200, "Sign in a device", code_form(r, {}));
+}
 
 void device_submit(SiteRequest& r) {
   r.limit("site-code", 0.5);
@@ -54,10 +56,10 @@ void device_submit(SiteRequest& r) {
 }
 
 void confirm_page(SiteRequest& r) {
-  const auto pending = r.session.device_request_id
-                           ? auth::find_pending_by_id(r.db, *r.session.device_request_id,
-                                                      r.app.now())
-                           : std::nullopt;
+  const auto pending =
+      r.session.device_request_id
+          ? auth::find_pending_by_id(r.db, *r.session.device_request_id, r.app.now())
+          : std::nullopt;
   if (!pending) {
     r.redirect("/device");
     return;
@@ -93,22 +95,20 @@ void confirm_submit(SiteRequest& r) {
   }
   const std::string decision = r.param("decision");
   if (decision != "approve" && decision != "deny") throw http::invalid_field("decision", "value");
-  const auto pending = r.session.device_request_id
-                           ? auth::find_pending_by_id(r.db, *r.session.device_request_id,
-                                                      r.app.now())
-                           : std::nullopt;
+  const auto pending =
+      r.session.device_request_id
+          ? auth::find_pending_by_id(r.db, *r.session.device_request_id, r.app.now())
+          : std::nullopt;
   set_device_request(r.db, r.session, std::nullopt);
-  if (!pending ||
-      !auth::decide_device_request(r.db, pending->id, decision == "approve", user->id,
-                                   r.app.now())) {
+  if (!pending || !auth::decide_device_request(r.db, pending->id, decision == "approve", user->id,
+                                               r.app.now())) {
     r.html(410, "This sign-in has expired",
            "<p>The request was already answered or has run out of time. Start again in the "
            "app.</p>");
     return;
   }
   if (decision == "deny") {
-    r.html(200, "Sign-in cancelled",
-           "<p>The app was not signed in. You can close this tab.</p>");
+    r.html(200, "Sign-in cancelled", "<p>The app was not signed in. You can close this tab.</p>");
     return;
   }
   r.html(200, "You're signed in",
@@ -122,7 +122,8 @@ void signin_page(SiteRequest& r) {
   if (const auto user = r.user()) {
     r.html(200, "You're signed in",
            "<p>Signed in as " + escape(user->name) + " (" + escape(user->email) +
-               ").</p><p><a href=\"" + escape(next) + "\">Continue</a></p>"
+               ").</p><p><a href=\"" + escape(next) +
+               "\">Continue</a></p>"
                "<form method=\"post\" action=\"/signout\">" +
                r.form_field() + "<button type=\"submit\">Sign out</button></form>");
     return;
@@ -134,8 +135,8 @@ void signin_submit(SiteRequest& r) {
   r.limit("site-signin", 0.5);
   const std::string next = safe_next(r.param("next"));
   const std::string email = http::trim(r.param("email"));
-  const auto user = accounts::valid_email(email) ? accounts::find_user_by_email(r.db, email)
-                                                 : std::nullopt;
+  const auto user =
+      accounts::valid_email(email) ? accounts::find_user_by_email(r.db, email) : std::nullopt;
   if (!user) {
     r.html(400, "Sign in to Velmora",
            sign_in_forms(r, next, "", "No account uses that email address. Create one below."));
@@ -165,7 +166,8 @@ void signup_submit(SiteRequest& r) {
     r.html(400, "Create your Velmora account", sign_in_forms(r, next, kind, error, true));
     return;
   }
-  const std::string id = accounts::create_user(r.db, {name, email, kind, std::nullopt, false}, r.app.now_iso());
+  const std::string id =
+      accounts::create_user(r.db, {name, email, kind, std::nullopt, false}, r.app.now_iso());
   accounts::send_email_confirmation(r.db, id, r.app.site_url, r.app.now());
   sign_in(r.db, r.session, id, r.res, r.app);
   r.redirect(next);

@@ -79,7 +79,7 @@ std::string safe_next(const std::string& next) {
 httplib::Server::Handler SiteRouter::wrap(SiteHandler h, bool is_post) {
   // The router is a short-lived helper; handlers hold the context, which outlives the server.
   return [&app_ = app_, h = std::move(h), is_post](const httplib::Request& req,
-                                                    httplib::Response& res) {
+                                                   httplib::Response& res) {
     try {
       auto lease = app_.db.acquire();
       db::Transaction tx(*lease);
@@ -121,12 +121,12 @@ void register_site(httplib::Server& server, AppContext& app) {
     http::mark_request_start();
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  server.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    error_page(res, res.status, http::code_for_status(res.status));
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  server.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        error_page(res, res.status, http::code_for_status(res.status));
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   server.set_exception_handler(
       [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
         try {

@@ -34,8 +34,7 @@ void issue(db::Connection& db, SiteSession& s, httplib::Response& res, const App
   db.run(
       "INSERT INTO site_sessions (id, token_hash, user_id, device_request_id, created_at,"
       " expires_at) VALUES (?, ?, ?, ?, ?, ?)",
-      s.id, crypto::sha256_hex(s.token), s.user_id, s.device_request_id,
-      time::format_iso8601(now),
+      s.id, crypto::sha256_hex(s.token), s.user_id, s.device_request_id, time::format_iso8601(now),
       time::format_iso8601(now + std::chrono::hours(24 * kLifetimeDays)));
   res.set_header("Set-Cookie", std::string(kCookieName) + "=" + s.token +
                                    "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
@@ -66,8 +65,8 @@ SiteSession load_or_start_session(db::Connection& db, const httplib::Request& re
   return s;
 }
 
-void sign_in(db::Connection& db, SiteSession& s, const std::string& user_id,
-             httplib::Response& res, const AppContext& app) {
+void sign_in(db::Connection& db, SiteSession& s, const std::string& user_id, httplib::Response& res,
+             const AppContext& app) {
   db.run("DELETE FROM site_sessions WHERE id = ?", s.id);
   s.user_id = user_id;
   issue(db, s, res, app);

@@ -27,8 +27,8 @@ SiteSession load_or_start_session(db::Connection& db, const httplib::Request& re
 
 // Signs the session in as `user_id` under a new cookie, so a token set before sign-in is
 // worthless afterwards.
-void sign_in(db::Connection& db, SiteSession& s, const std::string& user_id,
-             httplib::Response& res, const AppContext& app);
+void sign_in(db::Connection& db, SiteSession& s, const std::string& user_id, httplib::Response& res,
+             const AppContext& app);
 void sign_out(db::Connection& db, SiteSession& s);
 
 void set_device_request(db::Connection& db, SiteSession& s, const std::optional<std::string>& id);

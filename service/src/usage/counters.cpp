@@ -10,8 +10,8 @@ void add(db::Connection& db, const std::string& channel, const std::map<std::str
     auto known = db.query("SELECT 1 FROM event_counts WHERE channel = ? AND name = ? AND day = ?",
                           channel, key, day);
     if (!known.step()) {
-      auto c = db.query("SELECT COUNT(*) FROM event_counts WHERE channel = ? AND day = ?", channel,
-                        day);
+      auto c =
+          db.query("SELECT COUNT(*) FROM event_counts WHERE channel = ? AND day = ?", channel, day);
       c.step();
       if (c.integer(0) >= kMaxNamesPerDay) key = "other";
     }
@@ -25,8 +25,8 @@ void add(db::Connection& db, const std::string& channel, const std::map<std::str
 std::map<std::string, long long> counts_for(db::Connection& db, const std::string& channel,
                                             const std::string& day) {
   std::map<std::string, long long> out;
-  auto s = db.query("SELECT name, count FROM event_counts WHERE channel = ? AND day = ?", channel,
-                    day);
+  auto s =
+      db.query("SELECT name, count FROM event_counts WHERE channel = ? AND day = ?", channel, day);
   while (s.step()) out[s.text(0)] = s.integer(1);
   return out;
 }

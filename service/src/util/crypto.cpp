@@ -20,7 +20,9 @@ std::string random_bytes(std::size_t count) {
   return out;
 }
 
-std::string random_token(std::size_t count) { return base64::encode_url(random_bytes(count)); }
+std::string random_token(std::size_t count) {
+  return base64::encode_url(random_bytes(count));
+}
 
 std::string sha256(std::string_view data) {
   std::string out(32, '\0');
