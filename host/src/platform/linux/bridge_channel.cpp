@@ -12,17 +12,17 @@ namespace velmora::host::platform::linux_gtk {
 
 namespace {
 
-// Holds the reply handle until the command answers; answers exactly once.
+// Holds the reply handle until the command answers; answers exactly once. The answer is
+// given on the main thread, and every WebKit reference is dropped there with it; the holder
+// itself may die later on a worker thread, where it then touches nothing of WebKit's.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~PendingReply() {
-    if (reply_ != nullptr) {
-      send(bridge::serialise_reply(bridge::CommandResult::failure("the command did not answer")));
-    }
-    g_object_unref(context_);
+    // Only reached unanswered if a handler dropped its reply; the page must still hear back.
+    send(bridge::serialise_reply(bridge::CommandResult::failure("the command did not answer")));
   }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
@@ -31,8 +31,11 @@ class PendingReply {
     if (reply_ == nullptr) return;
     GObjectPtr<JSCValue> value(jsc_value_new_string(context_, json.c_str()));
     webkit_script_message_reply_return_value(reply_, value.get());
+    value.reset();
     webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
     reply_ = nullptr;
+    context_ = nullptr;
   }
 
  private:
