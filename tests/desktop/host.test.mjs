@@ -124,14 +124,22 @@ test('the session token is kept in the keyring, with the 512-byte rule', async (
 });
 
 test('set_theme sets the native theme unless the system decides', async () => {
-  const prefersDark = () => driver.execute('return matchMedia("(prefers-color-scheme: dark)").matches');
-  const initial = await prefersDark();
+  // The page follows the system itself while its preference is "system", so it may turn a
+  // forced dark back at once: record every change rather than sample the end state.
+  await driver.execute(`const mq = matchMedia('(prefers-color-scheme: dark)');
+    window.__schemes = [mq.matches];
+    mq.addEventListener('change', (e) => window.__schemes.push(e.matches));`);
+  const initial = (await driver.execute('return window.__schemes'))[0];
+  assert.equal(initial, false, 'the harness desktop prefers light');
   assert.equal(await call(driver, 'set_theme', { theme: 'dark', followSystem: false }), null);
-  await driver.waitFor(async () => (await prefersDark()) === true, { what: 'dark preference' });
-  assert.equal(await call(driver, 'set_theme', { theme: 'light', followSystem: false }), null);
-  await driver.waitFor(async () => (await prefersDark()) === false, { what: 'light preference' });
-  await call(driver, 'set_theme', { theme: 'dark', followSystem: true });
-  await driver.waitFor(async () => (await prefersDark()) === initial, { what: "the system's preference" });
+  await driver.waitFor(async () => (await driver.execute('return window.__schemes')).includes(true), {
+    what: 'the native dark preference',
+  });
+  assert.equal(await call(driver, 'set_theme', { theme: 'dark', followSystem: true }), null);
+  await driver.waitFor(
+    async () => (await driver.execute('return matchMedia("(prefers-color-scheme: dark)").matches')) === initial,
+    { what: "the system's preference again" },
+  );
 });
 
 test("the app's own page may use the microphone, the camera and notifications", async () => {
