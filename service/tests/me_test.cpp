@@ -193,6 +193,12 @@ TEST_F(Account, PasswordResetRequests) {
   EXPECT_EQ(other->status, 403);
   EXPECT_EQ(error_code(other), "forbidden");
   EXPECT_EQ(mails().size(), before + 2);
+
+  // A stale token on this call that works without an account makes it anonymous, not 401.
+  advance(std::chrono::seconds(context().settings.access_token_ttl_seconds + 1));
+  auto stale = api().Post("/v1/auth/password-reset", bearer(access),
+                          nlohmann::json{{"email", kOwner}}.dump(), "application/json");
+  EXPECT_EQ(stale->status, 202);
 }
 
 }  // namespace

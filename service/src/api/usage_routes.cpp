@@ -2,7 +2,6 @@
 #include <regex>
 
 #include "api/routes.hpp"
-#include "auth/guard.hpp"
 #include "http/errors.hpp"
 #include "http/json_body.hpp"
 #include "usage/counters.hpp"
@@ -37,7 +36,6 @@ void check_batch_size(const http::RequestContext& ctx) {
 
 void product_events(http::RequestContext& ctx) {
   check_batch_size(ctx);
-  (void)auth::optional_user(ctx);  // a token that is sent must still be valid
   const json body_value = JsonObject::parse_body(ctx.req);
   const JsonObject body(body_value);
   const auto& events = body.array("events", kMaxBatchEvents);

@@ -18,16 +18,22 @@ std::optional<std::string> bearer_token(const httplib::Request& req) {
   return v;
 }
 
-std::optional<Caller> optional_user(http::RequestContext& ctx) {
+namespace {
+
+std::optional<Caller> verified_caller(http::RequestContext& ctx) {
   const auto token = bearer_token(ctx.req);
   if (!token) return std::nullopt;
   const auto claims = jwt::verify(*token, ctx.app.signing_key, ctx.app.now_seconds());
-  if (!claims || !session_is_live(ctx.db, claims->session_id)) throw http::unauthorized();
+  if (!claims || !session_is_live(ctx.db, claims->session_id)) return std::nullopt;
   return Caller{claims->user_id, claims->session_id};
 }
 
+}  // namespace
+
+std::optional<Caller> optional_user(http::RequestContext& ctx) { return verified_caller(ctx); }
+
 Caller require_user(http::RequestContext& ctx) {
-  auto caller = optional_user(ctx);
+  auto caller = verified_caller(ctx);
   if (!caller) throw http::unauthorized();
   return *caller;
 }

@@ -21,9 +21,9 @@ std::optional<std::string> bearer_token(const httplib::Request& req);
 // 401 unless the request carries a valid, unexpired access token whose session is live.
 Caller require_user(http::RequestContext& ctx);
 
-// The caller when a valid access token is present; nullopt when none is sent. A token that
-// is sent but invalid still answers 401, so a client never mistakes a dead token for
-// anonymous access.
+// The caller when a valid access token is present, else nullopt. For calls that work
+// without an account: clients send whatever token they hold, even an expired one, and such
+// a call then simply runs as anonymous.
 std::optional<Caller> optional_user(http::RequestContext& ctx);
 
 // 401 unless the request carries a live session token.
