@@ -52,7 +52,7 @@ export function AboutTab({ siteUrl }: { siteUrl: string | null }) {
       <img
         className="vl-prefs-logo"
         src={theme === 'dark' ? './logo.webp' : './logo-dark.webp'}
-        alt="Velmora"
+        alt={t('frame.logoAlt')}
       />
       {info && (
         <p>

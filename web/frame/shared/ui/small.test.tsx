@@ -1,10 +1,12 @@
-import { render, screen } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { BrandLoader } from './BrandLoader';
+import { CopyButton } from './CopyButton';
 import { LoadErrorCard } from './LoadErrorCard';
 import { OrgTile } from './OrgTile';
 import { Pager } from './Pager';
 import { placeNear } from './position';
+import { Table } from './Table';
 
 describe('BrandLoader', () => {
   it('in sync mode carries on from the time since the page started', () => {
@@ -74,5 +76,53 @@ describe('small components', () => {
   ])('organisation tile for %j shows %j', (name, initials) => {
     const { container } = render(<OrgTile name={name} />);
     expect(container).toHaveTextContent(initials);
+  });
+});
+
+describe('Table and CopyButton', () => {
+  it('stacks the rows while its container is narrower than the minimum width', () => {
+    let width = 900;
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockImplementation(() => width);
+    let resized: () => void = () => undefined;
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(cb: () => void) {
+          resized = cb;
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    const { container } = render(
+      <Table
+        columns={[{ key: 'name', header: 'Name', render: (r: { n: string }) => r.n }]}
+        rows={[{ n: 'Ada' }]}
+        rowKey={(r) => r.n}
+        minWidth={640}
+      />,
+    );
+    const box = container.querySelector('.vl-table-box');
+    expect(box).not.toHaveClass('vl-table-stacked');
+    width = 500;
+    act(() => resized());
+    expect(box).toHaveClass('vl-table-stacked');
+    expect(screen.getByRole('cell')).toHaveAttribute('data-label', 'Name');
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it('falls back to the copy command and shows "Copied" for 1.8 s', async () => {
+    vi.useFakeTimers();
+    Object.defineProperty(navigator, 'clipboard', { value: undefined, configurable: true });
+    const exec = vi.fn(() => true);
+    Object.defineProperty(document, 'execCommand', { value: exec, configurable: true });
+    render(<CopyButton text="ABCD-EFGH" />);
+    await act(async () => screen.getByRole('button', { name: 'Copy' }).click());
+    expect(exec).toHaveBeenCalledWith('copy');
+    expect(screen.getByRole('button')).toHaveTextContent('Copied');
+    act(() => vi.advanceTimersByTime(1800));
+    expect(screen.getByRole('button')).toHaveTextContent('Copy');
+    vi.useRealTimers();
   });
 });
