@@ -11,7 +11,8 @@ gint64 started_at = 0;
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  std::fprintf(stderr, "start page loaded in %.3f ms\n", (g_get_monotonic_time() - started_at) / 1000.0);
+  std::fprintf(stderr, "start page loaded in %.3f ms\n",
+               (g_get_monotonic_time() - started_at) / 1000.0);
   std::fflush(stderr);
 }
 }  // namespace

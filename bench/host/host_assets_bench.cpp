@@ -49,7 +49,8 @@ void BM_ReadWholeBuildFromDisk(benchmark::State& state) {
     for (const auto& f : files) {
       const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
-        state.SkipWithError(("cannot open " + f).c_str());
+        state.SkipWithError(
+            ("cannot open " + f + " (the web build changed since the host was built?)").c_str());
         return;
       }
       std::vector<std::uint8_t> body(static_cast<std::size_t>(std::filesystem::file_size(f)));
