@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { readConsent, selectConsentStorage, setConsent } from './consent';
 import {
   flushEvents,
+  flushOnPageClose,
   queuedEvents,
   recordEvent,
   resetEvents,
@@ -70,7 +71,9 @@ describe('product events', () => {
     for (let i = 0; i < 120; i++) recordEvent('page.viewed', { path: '/x' });
     expect(queuedEvents()).toHaveLength(120); // no sink yet: they wait
     setEventSink(async (batch, keepalive) => void sent.push({ batch, keepalive }), 'app');
-    await flushEvents(true);
+    flushOnPageClose();
+    window.dispatchEvent(new Event('pagehide'));
+    await vi.advanceTimersByTimeAsync(0);
     expect(sent.map((s) => [s.batch.events.length, s.keepalive])).toEqual([
       [50, true],
       [50, true],
