@@ -34,7 +34,7 @@ class DeviceSignIn : public ServiceTest {
 
 TEST_F(DeviceSignIn, NewAccountRoundTripSignsTheAppIn) {
   const auto req = start(
-      R"({"client":{"os":"linux","appVersion":"1.0.1","device":"PC"},"mode":"signup","as":"candidate"})");
+      R"({"client":"linux","appVersion":"1.0.1","device":"PC","mode":"signup","as":"candidate"})");
   EXPECT_TRUE(std::regex_match(req["userCode"].get<std::string>(),
                                std::regex("[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}")));
   EXPECT_EQ(req["authorizeUrl"], context().site_url + "/device?mode=signup&as=candidate");
@@ -60,7 +60,8 @@ TEST_F(DeviceSignIn, NewAccountRoundTripSignsTheAppIn) {
   EXPECT_EQ(created->get_header_value("Location"), "/device/confirm");
   EXPECT_EQ(poll(req)["status"], "PENDING");  // signing in on the site is not approving
 
-  b.get("/device/confirm");
+  auto approval = b.get("/device/confirm");
+  EXPECT_NE(approval->body.find("Velmora on PC (linux, version 1.0.1)"), std::string::npos);
   auto done = b.post("/device/confirm", {{"decision", "approve"}});
   ASSERT_EQ(done->status, 200);
   EXPECT_NE(done->body.find("href=\"velmora://auth\""), std::string::npos);

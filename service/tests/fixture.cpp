@@ -90,10 +90,9 @@ std::string error_code(const httplib::Result& r) {
 
 std::string ServiceTest::sign_in(const std::string& email) {
   auto c = api();
-  auto start =
-      c.Post("/v1/auth/device/start",
-             R"({"client":{"os":"linux","appVersion":"1.0.1","device":"PC"},"mode":"signin"})",
-             "application/json");
+  auto start = c.Post("/v1/auth/device/start",
+                      R"({"client":"linux","appVersion":"1.0.1","device":"PC","mode":"signin"})",
+                      "application/json");
   EXPECT_TRUE(start && start->status == 200);
   const auto req = body_of(start);
   Browser browser(site_port());

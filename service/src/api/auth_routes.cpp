@@ -23,10 +23,18 @@ void device_start(RequestContext& ctx) {
   const json body_value = JsonObject::parse_body(ctx.req);
   const JsonObject body(body_value);
   auth::DeviceStart start;
-  const JsonObject client = body.object("client");
-  start.client.os = client.text("os", {1, 40});
-  start.client.app_version = client.optional_text("appVersion", {0, 40});
-  start.client.device = client.optional_text("device", {0, 40});
+  // The app sends `client` as its platform name with `appVersion` and `device` beside it;
+  // the grouped form {"client":{"os","appVersion","device"}} of other calls works too.
+  if (body.has("client") && body.raw()["client"].is_string()) {
+    start.client.os = body.text("client", {1, 40});
+    start.client.app_version = body.optional_text("appVersion", {0, 40});
+    start.client.device = body.optional_text("device", {0, 40});
+  } else {
+    const JsonObject client = body.object("client");
+    start.client.os = client.text("os", {1, 40});
+    start.client.app_version = client.optional_text("appVersion", {0, 40});
+    start.client.device = client.optional_text("device", {0, 40});
+  }
   start.mode = body.optional_choice("mode", {"signin", "signup"}).value_or("signin");
   start.as_kind = body.optional_choice("as", {"candidate"});
 
