@@ -148,6 +148,22 @@ TEST_F(Site, OutboxShowsMailWithEveryValueEscaped) {
   EXPECT_EQ(b.get("/outbox/999999")->status, 404);
 }
 
+TEST_F(Site, OnlyRequestsNamingThisMachineAreServed) {
+  // A page that points its own name at 127.0.0.1 must not read the outbox or the API.
+  httplib::Client site("127.0.0.1", site_port());
+  httplib::Client api_client = api();
+  for (const char* host : {"evil.example", "evil.example:8751", "localhost.evil.example"}) {
+    EXPECT_EQ(site.Get("/outbox", {{"Host", host}})->status, 403) << host;
+    auto r = api_client.Get("/v1/client-config", {{"Host", host}});
+    EXPECT_EQ(r->status, 403) << host;
+    EXPECT_EQ(error_code(r), "host_not_allowed") << host;
+  }
+  for (const char* host : {"localhost", "LOCALHOST:8751", "127.0.0.1:1234", "[::1]:8751"}) {
+    EXPECT_EQ(site.Get("/outbox", {{"Host", host}})->status, 200) << host;
+    EXPECT_EQ(api_client.Get("/v1/client-config", {{"Host", host}})->status, 200) << host;
+  }
+}
+
 TEST_F(Site, PagesTheAppOpensExistAndCannotBeFramed) {
   Browser b(site_port());
   for (const char* path : {"/", "/help", "/legal/privacy", "/legal/terms", "/download", "/device",

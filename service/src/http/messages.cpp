@@ -16,6 +16,7 @@ const Catalogue& en_gb() {
       {"unauthorized", "Your session has ended. Sign in again."},
       {"forbidden", "You don't have permission to do that."},
       {"origin_not_allowed", "Requests from this site aren't allowed."},
+      {"host_not_allowed", "This service only answers requests for this computer."},
       {"not_found", "We couldn't find that. It may have been removed."},
       {"method_not_allowed", "That action isn't supported here."},
       {"conflict", "That clashes with something that already exists."},

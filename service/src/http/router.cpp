@@ -83,6 +83,26 @@ void mark_request_start() {
   t_request_start = std::chrono::steady_clock::now();
 }
 
+bool host_allowed(const AppContext& app, const httplib::Request& req) {
+  std::string host = req.get_header_value("Host");
+  if (host.empty()) return true;  // HTTP/1.0 tools; browsers always send one
+  if (host.front() == '[') {
+    host = host.substr(0, host.find(']') + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  for (auto& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (host == "localhost" || host == "127.0.0.1" || host == "[::1]") return true;
+  // The configured site address may use another name for this machine.
+  const auto& url = app.site_url;
+  const auto start = url.find("://");
+  if (start == std::string::npos) return false;
+  std::string site_host = url.substr(start + 3);
+  site_host = site_host.substr(0, site_host.find_first_of(":/"));
+  for (auto& c : site_host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host == site_host;
+}
+
 void install_request_log(httplib::Server& server, const char* tag) {
   server.set_logger([tag](const httplib::Request& req, const httplib::Response& res) {
     const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
@@ -103,6 +123,10 @@ void install_api_middleware(httplib::Server& server, AppContext& app) {
 
   server.set_pre_routing_handler([&app](const httplib::Request& req, httplib::Response& res) {
     mark_request_start();
+    if (!host_allowed(app, req)) {
+      write_error(res, 403, "host_not_allowed", locale_of(req));
+      return httplib::Server::HandlerResponse::Handled;
+    }
     const std::string origin = req.get_header_value("Origin");
     if (origin.empty()) return httplib::Server::HandlerResponse::Unhandled;
     if (!origin_allowed(app, origin)) {

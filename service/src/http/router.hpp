@@ -64,4 +64,9 @@ void install_api_middleware(httplib::Server& server, AppContext& app);
 void install_request_log(httplib::Server& server, const char* tag);
 void mark_request_start();
 
+// Both servers listen on loopback only, but a web page can still reach them under a foreign
+// name by re-pointing its own DNS at 127.0.0.1. Requests must therefore name this machine in
+// their Host header: localhost, 127.0.0.1, [::1] or the host of the configured site address.
+bool host_allowed(const AppContext& app, const httplib::Request& req);
+
 }  // namespace velmora::service::http

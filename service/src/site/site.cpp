@@ -117,8 +117,12 @@ void SiteRouter::post(const std::string& pattern, SiteHandler h) {
 void register_site(httplib::Server& server, AppContext& app) {
   // Forms only: nothing on the site needs more than this.
   server.set_payload_max_length(64 * 1024);
-  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+  server.set_pre_routing_handler([&app](const httplib::Request& req, httplib::Response& res) {
     http::mark_request_start();
+    if (!http::host_allowed(app, req)) {
+      error_page(res, 403, "host_not_allowed");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server.set_error_handler(
