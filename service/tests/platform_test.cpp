@@ -132,6 +132,10 @@ TEST(SigningKey, MadePerInstallationPrivateAndKeptAcrossRestarts) {
     EXPECT_EQ(st.st_size, 32);
     ASSERT_EQ(::stat(s.data_dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const char* file : {"velmora.db", "velmora.db-wal"}) {
+      ASSERT_EQ(::stat((s.data_dir / file).c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
     // A session from the first run.
     auto lease = first.context().db.acquire();
     auto user = lease->query("SELECT user_id FROM user_emails WHERE email = ?", kCandidate);

@@ -1,6 +1,8 @@
 #include "app/service.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -61,23 +63,34 @@ void wait_running(const httplib::Server& server) {
 
 std::filesystem::path prepare_data_dir(const std::filesystem::path& dir) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  const bool created = std::filesystem::create_directories(dir, ec);
   if (ec)
     throw std::runtime_error("cannot create the data folder " + dir.string() + ": " + ec.message());
-  // The folder holds the signing key and every account; nobody else needs to look inside.
-  ::chmod(dir.c_str(), 0700);
-  return dir / kDatabaseFile;
+  // A folder we make holds the signing key and every account: nobody else needs to look
+  // inside. One the user chose and made is left as it is (it may be shared, like /tmp); the
+  // key and database files themselves are private either way.
+  if (created && ::chmod(dir.c_str(), 0700) != 0) {
+    throw std::runtime_error("cannot restrict the data folder " + dir.string());
+  }
+  // SQLite gives its -wal and -shm files the database file's mode, so making the file
+  // ourselves, private, keeps all three private whatever the process umask is.
+  const auto db_path = dir / kDatabaseFile;
+  const int fd = ::open(db_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) throw std::runtime_error("cannot open the database file " + db_path.string());
+  ::fchmod(fd, 0600);
+  ::close(fd);
+  return db_path;
 }
 
 void reset_database(const Settings& settings) {
-  const auto db_path = prepare_data_dir(settings.data_dir);
+  const auto old_path = settings.data_dir / kDatabaseFile;
   for (const char* suffix : {"", "-wal", "-shm"}) {
     std::error_code ec;
-    std::filesystem::remove(db_path.string() + suffix, ec);
+    std::filesystem::remove(old_path.string() + suffix, ec);
     if (ec)
-      throw std::runtime_error("cannot remove " + db_path.string() + suffix + ": " + ec.message());
+      throw std::runtime_error("cannot remove " + old_path.string() + suffix + ": " + ec.message());
   }
-  db::Connection conn(db_path);
+  db::Connection conn(prepare_data_dir(settings.data_dir));
   db::migrate(conn);
   if (settings.seed) {
     db::seed_if_new(
