@@ -8,7 +8,7 @@ function Probe() {
   const { locale, country } = useLocale();
   return (
     <p>
-      {t('ui.cancel')} · {t('format.seniority.MID')} · {locale} · {country}
+      {t('ui.cancel')} · {t('format.zone.utc')} · {locale} · {country}
     </p>
   );
 }
@@ -22,7 +22,7 @@ describe('LocaleProvider', () => {
     );
     expect(screen.getByRole('status', { name: 'Loading…' })).toBeInTheDocument();
     // Untranslated keys keep the English text.
-    expect(await screen.findByText('Abbrechen · Mid level · de · GH')).toBeInTheDocument();
+    expect(await screen.findByText('Abbrechen · Coordinated Universal Time · de · GH')).toBeInTheDocument();
     expect(document.documentElement.lang).toBe('de');
     expect(getLocale()).toBe('de');
   });
@@ -33,6 +33,6 @@ describe('LocaleProvider', () => {
         <Probe />
       </LocaleProvider>,
     );
-    expect(screen.getByText('Cancel · Mid level · en-GB · NG')).toBeInTheDocument();
+    expect(screen.getByText('Cancel · Coordinated Universal Time · en-GB · NG')).toBeInTheDocument();
   });
 });
