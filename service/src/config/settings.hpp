@@ -23,8 +23,10 @@ struct Settings {
   int access_token_ttl_seconds = 900;            // --access-token-ttl
   int device_request_ttl_seconds = 600;          // --device-ttl
   std::size_t max_body_bytes = 8 * 1024 * 1024;  // --max-body
-  int threads = 8;                               // --threads
-  bool seed = true;                              // --no-seed
+  // Each open keep-alive connection holds a thread while it idles, and a browser keeps up to
+  // six per host, so there are plenty.
+  int threads = 24;  // --threads
+  bool seed = true;  // --no-seed
 };
 
 enum class Command { run, reset, help };
