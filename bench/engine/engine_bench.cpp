@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <thread>
 
 #include "asr/pocketsphinx_recognizer.hpp"
 #include "engine_harness.hpp"
@@ -21,6 +23,14 @@ using namespace velmora::engine;
 using namespace velmora::engine::testing;
 using Clock = std::chrono::steady_clock;
 
+// CPU time of the calling thread: on a shared, busy machine it shows what the work costs on
+// one core, where wall time also counts waiting for a core.
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 constexpr const char* kSentence =
     "I have five years of experience building payment systems and I led a team of four engineers.";
 
@@ -28,13 +38,18 @@ void BM_Synthesis(benchmark::State& state, std::string_view voice) {
   FliteSynthesizer tts;
   double audio_seconds = 0;
   double busy_seconds = 0;
+  double cpu_seconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const double c0 = thread_cpu_seconds();
     const auto audio = tts.synthesize(kSentence, voice);
+    cpu_seconds += thread_cpu_seconds() - c0;
     busy_seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     audio_seconds += static_cast<double>(audio.samples.size()) / audio.sample_rate;
   }
   state.counters["rtf"] = busy_seconds / audio_seconds;
+  state.counters["rtf_cpu"] = cpu_seconds / audio_seconds;
+  state.counters["audio_s"] = audio_seconds / static_cast<double>(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_Synthesis, alba_slt, "alba")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Synthesis, marius_awb, "marius")->Unit(benchmark::kMillisecond);
@@ -50,12 +65,18 @@ void BM_Recognition(benchmark::State& state) {
   asr.warm_up();
   const double audio_seconds = static_cast<double>(samples.size()) / Recognizer::kSampleRate;
   double busy = 0;
+  double cpu = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const double c0 = thread_cpu_seconds();
     benchmark::DoNotOptimize(asr.recognize(samples));
+    cpu += thread_cpu_seconds() - c0;
     busy += std::chrono::duration<double>(Clock::now() - t0).count();
   }
-  state.counters["rtf"] = busy / (audio_seconds * static_cast<double>(state.iterations()));
+  const double total_audio = audio_seconds * static_cast<double>(state.iterations());
+  state.counters["rtf"] = busy / total_audio;
+  state.counters["rtf_cpu"] = cpu / total_audio;
+  state.counters["audio_s"] = audio_seconds;
 }
 BENCHMARK(BM_Recognition)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -95,7 +116,15 @@ void BM_MemoryPerSession(benchmark::State& state) {
       warm.send({{"type", "text-input"}, {"text", "[[VELMORA:START]]"}, {"images", json::array()}});
       warm.read_chain();
     }
-    const long before = engine.rss_kib();
+    // The engine loads its speech recogniser in the background after start; wait until its
+    // memory has settled so that the load is not counted against the sessions.
+    long before = engine.rss_kib();
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const long now = engine.rss_kib();
+      if (now == before) break;
+      before = now;
+    }
     std::vector<std::unique_ptr<WsClient>> clients;
     for (std::size_t i = 0; i < sessions; ++i) {
       auto ws = std::make_unique<WsClient>(engine.port());
@@ -110,7 +139,7 @@ void BM_MemoryPerSession(benchmark::State& state) {
         static_cast<double>(after - before) / static_cast<double>(sessions);
   }
 }
-BENCHMARK(BM_MemoryPerSession)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerSession)->Arg(20)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

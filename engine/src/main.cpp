@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     asio::post(cpu, [r = recognizer.get()] {
       try {
         r->warm_up();
+        velmora::log::info("engine", "speech recogniser loaded");
       } catch (const std::exception& e) {
         velmora::log::error("engine", std::string("speech recogniser failed to load: ") + e.what());
       }
