@@ -112,6 +112,8 @@ describe('request client', () => {
     ['attachment; filename=plain.csv', 'plain.csv'],
     ["attachment; filename*=UTF-8''na%C3%AFve.txt", 'naïve.txt'],
     [null, 'download'],
+    ['attachment; filename="../../.bashrc"', '.bashrc'],
+    ['attachment; filename="C:\\temp\\"', 'download'],
     ['inline', 'download'],
   ])('content-disposition %j names %j', (header, name) => {
     expect(filenameFrom(header)).toBe(name);

@@ -42,19 +42,25 @@ export function parseBody(text: string): unknown {
   }
 }
 
+// The name only suggests where to save; it never carries a folder.
+function baseName(name: string): string {
+  return name.replace(/^.*[\\/]/, '').trim();
+}
+
 /** The `filename` of a content-disposition header, quoted or not, else "download". */
 export function filenameFrom(disposition: string | null): string {
   if (disposition) {
     const star = /filename\*\s*=\s*(?:UTF-8|utf-8)''([^;]+)/.exec(disposition);
     if (star?.[1]) {
       try {
-        return decodeURIComponent(star[1].trim());
+        const name = baseName(decodeURIComponent(star[1].trim()));
+        if (name) return name;
       } catch {
         // fall through to the plain parameter
       }
     }
     const m = /filename\s*=\s*(?:"([^"]*)"|([^;]*))/i.exec(disposition);
-    const name = (m?.[1] ?? m?.[2] ?? '').trim();
+    const name = baseName(m?.[1] ?? m?.[2] ?? '');
     if (name) return name;
   }
   return 'download';
