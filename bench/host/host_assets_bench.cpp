@@ -38,14 +38,28 @@ void BM_ServeWholeBuildFromStore(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes(store)));
   state.counters["files"] = static_cast<double>(paths.size());
 }
-BENCHMARK(BM_ServeWholeBuildFromStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServeWholeBuildFromStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same files read from the web build folder (warm page cache, as after a first start).
-void BM_ReadWholeBuildFromDisk(benchmark::State& state) {
+// The same files read from the web build folder. Warm: from the page cache, as on a
+// machine that just read them. Cold: each file's cached pages are dropped first (only
+// those files', with posix_fadvise; the machine's other caches stay), as on a first start.
+void read_whole_build(benchmark::State& state, bool cold) {
   const AssetStore store = velmora::host::embedded_assets();
   std::vector<std::string> files;
   for (const auto& k : keys(store)) files.push_back(std::string(VELMORA_RENDERER_DIR) + k);
   for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      for (const auto& f : files) {
+        const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+          ::fdatasync(fd);
+          ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+          ::close(fd);
+        }
+      }
+      state.ResumeTiming();
+    }
     for (const auto& f : files) {
       const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
@@ -66,7 +80,16 @@ void BM_ReadWholeBuildFromDisk(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes(store)));
 }
-BENCHMARK(BM_ReadWholeBuildFromDisk)->Unit(benchmark::kMillisecond);
+
+void BM_ReadWholeBuildFromDiskWarm(benchmark::State& state) {
+  read_whole_build(state, false);
+}
+BENCHMARK(BM_ReadWholeBuildFromDiskWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadWholeBuildFromDiskCold(benchmark::State& state) {
+  read_whole_build(state, true);
+}
+BENCHMARK(BM_ReadWholeBuildFromDiskCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The start page alone: what the first paint waits for.
 void BM_ServeStartPage(benchmark::State& state) {
