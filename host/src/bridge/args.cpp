@@ -4,13 +4,13 @@ namespace velmora::host::bridge {
 
 namespace {
 
-std::optional<std::string> check_bytes(const Json& value, const ArgSpec& spec,
+std::optional<std::string> check_bytes(const Json& value, const ArgRule& rule,
                                        std::string_view command) {
   const auto prefix =
-      "command " + std::string(command) + ": argument \"" + std::string(spec.name) + "\"";
+      "command " + std::string(command) + ": argument \"" + std::string(rule.name) + "\"";
   if (!value.is_array()) return prefix + " must be an array of numbers 0 to 255";
-  if (spec.max_bytes != 0 && value.size() > spec.max_bytes) {
-    return prefix + " is larger than " + std::to_string(spec.max_bytes) + " bytes";
+  if (rule.max_bytes != 0 && value.size() > rule.max_bytes) {
+    return prefix + " is larger than " + std::to_string(rule.max_bytes) + " bytes";
   }
   for (const auto& b : value) {
     if (!b.is_number_integer() || b.get<long long>() < 0 || b.get<long long>() > 255) {
@@ -36,10 +36,10 @@ std::string_view type_name(ArgType t) {
 
 }  // namespace
 
-std::optional<std::string> check_args(std::string_view command, std::span<const ArgSpec> spec,
+std::optional<std::string> check_args(std::string_view command, std::span<const ArgRule> rules,
                                       const Json& args) {
   if (!args.is_object()) return "command " + std::string(command) + ": arguments must be an object";
-  for (const auto& s : spec) {
+  for (const auto& s : rules) {
     const auto it = args.find(std::string(s.name));
     if (it == args.end() || it->is_null()) {
       return "command " + std::string(command) + ": missing argument \"" + std::string(s.name) +

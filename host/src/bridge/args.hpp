@@ -19,14 +19,14 @@ enum class ArgType {
   bytes,  // an array of integers 0 to 255
 };
 
-struct ArgSpec {
+struct ArgRule {
   std::string_view name;
   ArgType type;
   std::size_t max_bytes = 0;  // for bytes; 0 = no limit
 };
 
-// The rejection text, or nothing when the arguments fit. Fields beyond the spec are ignored.
-std::optional<std::string> check_args(std::string_view command, std::span<const ArgSpec> spec,
+// The rejection text, or nothing when the arguments fit. Fields no rule names are ignored.
+std::optional<std::string> check_args(std::string_view command, std::span<const ArgRule> rules,
                                       const Json& args);
 
 }  // namespace velmora::host::bridge

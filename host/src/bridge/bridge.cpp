@@ -13,7 +13,7 @@ CommandResult internal_failure(std::string_view command, const std::exception& e
 
 }  // namespace
 
-void Bridge::add(std::string name, std::vector<ArgSpec> args, Handler handler) {
+void Bridge::add(std::string name, std::vector<ArgRule> args, Handler handler) {
   commands_[std::move(name)] = {std::move(args), std::move(handler)};
 }
 

@@ -21,7 +21,7 @@ using Handler = std::function<void(const Json& args, Reply reply)>;
 
 class Bridge {
  public:
-  void add(std::string name, std::vector<ArgSpec> args, Handler handler);
+  void add(std::string name, std::vector<ArgRule> args, Handler handler);
   bool has(std::string_view name) const { return commands_.find(name) != commands_.end(); }
 
   // Main thread. Malformed messages, unknown commands and bad arguments are answered with
@@ -30,7 +30,7 @@ class Bridge {
 
  private:
   struct Command {
-    std::vector<ArgSpec> args;
+    std::vector<ArgRule> args;
     Handler handler;
   };
   std::map<std::string, Command, std::less<>> commands_;
