@@ -58,7 +58,7 @@ Options (environment variable in brackets):
   --cors-origin ORIGIN   also answer CORS for ORIGIN (tests); repeatable
   --geo-country CC       country the geo lookup answers      [VELMORA_GEO_COUNTRY, NG]
   --latest-version V     desktop version client-config names [VELMORA_LATEST_VERSION]
-  --rate-limit N         sign-in and token requests per minute per address (60)
+  --rate-limit N         sign-in and token requests per minute per address (120)
   --access-token-ttl S   access token lifetime in seconds (900)
   --device-ttl S         device sign-in request lifetime in seconds (600)
   --max-body BYTES       largest request body accepted (8388608)

@@ -16,10 +16,11 @@ struct Settings {
   int site_port = 8751;            // VELMORA_SITE_PORT, --site-port (0 picks a free port)
   std::filesystem::path data_dir;  // VELMORA_DATA_DIR, --data-dir
   std::string site_url;            // --site-url; empty: http://localhost:<site port>
-  std::vector<std::string> extra_cors_origins;   // --cors-origin (tests)
-  std::string geo_country = "NG";                // VELMORA_GEO_COUNTRY, --geo-country
-  std::string latest_version;                    // VELMORA_LATEST_VERSION, --latest-version
-  int rate_limit_per_minute = 60;                // --rate-limit
+  std::vector<std::string> extra_cors_origins;  // --cors-origin (tests)
+  std::string geo_country = "NG";               // VELMORA_GEO_COUNTRY, --geo-country
+  std::string latest_version;                   // VELMORA_LATEST_VERSION, --latest-version
+  // Every local client shares 127.0.0.1, and one app polls 30 times a minute while waiting.
+  int rate_limit_per_minute = 120;               // --rate-limit
   int access_token_ttl_seconds = 900;            // --access-token-ttl
   int device_request_ttl_seconds = 600;          // --device-ttl
   std::size_t max_body_bytes = 8 * 1024 * 1024;  // --max-body
