@@ -6,6 +6,8 @@
 #include <string_view>
 #include <thread>
 
+#include "llm/base_url.hpp"
+
 namespace velmora::engine {
 namespace {
 
@@ -30,6 +32,11 @@ constexpr Setting kSettings[] = {
     {"VELMORA_ENGINE_CHAT_WORKERS", "--chat-workers", "concurrent chat requests (default 16)"},
     {"VELMORA_ENGINE_CHAT_TIMEOUT_MS", "--chat-timeout-ms",
      "longest silence inside a chat reply (default 30000)"},
+    {"VELMORA_ENGINE_TRANSCRIBE_URL", "--transcribe-url",
+     "OpenAI-compatible transcription endpoint base, e.g. http://localhost:8000/v1 (default: "
+     "none)"},
+    {"VELMORA_ENGINE_TRANSCRIBE_MODEL", "--transcribe-model",
+     "model name sent to it (default whisper-1)"},
 };
 
 // Applies one named setting; answers an error text, empty when fine.
@@ -57,6 +64,12 @@ std::string apply(Config& c, std::string_view option, std::string_view value) {
     auto v = parse_int(value, 100, 3'600'000);
     if (!v) return bad();
     c.chat_read_timeout = std::chrono::milliseconds(*v);
+  } else if (option == "--transcribe-url") {
+    if (!parse_base_url(value)) return bad();
+    c.transcribe_url = value;
+  } else if (option == "--transcribe-model") {
+    if (value.empty()) return bad();
+    c.transcribe_model = value;
   } else {
     return "unknown option " + std::string(option);
   }
@@ -77,6 +90,8 @@ std::string usage() {
     s += st.help;
     s += '\n';
   }
+  s += "  VELMORA_ENGINE_TRANSCRIBE_KEY (environment only)\n      API key for the transcription "
+       "endpoint\n";
   s += "  --help\n";
   return s;
 }
@@ -91,6 +106,8 @@ ConfigResult load_config(const std::vector<std::string>& args) {
       }
     }
   }
+  if (const char* key = std::getenv("VELMORA_ENGINE_TRANSCRIBE_KEY"); key != nullptr)
+    c.transcribe_key = key;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (a == "--help" || a == "-h") return {std::nullopt, {}, true};

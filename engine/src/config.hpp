@@ -13,8 +13,12 @@ struct Config {
   std::string host = "localhost";
   unsigned short port = 12393;  // 0 picks a free port (tests); the bound one is printed
   std::string asr_model_dir;
-  unsigned cpu_workers = 0;  // recognition and synthesis; 0 = one per core
-  unsigned io_workers = 16;  // concurrent chat requests across all sessions
+  // Optional: an OpenAI-compatible transcription endpoint used before the built-in recogniser.
+  std::string transcribe_url;
+  std::string transcribe_model = "whisper-1";
+  std::string transcribe_key;  // environment only: command lines are visible to every user
+  unsigned cpu_workers = 0;    // recognition and synthesis; 0 = one per core
+  unsigned io_workers = 16;    // concurrent chat requests across all sessions
   std::chrono::milliseconds chat_connect_timeout{5000};
   std::chrono::milliseconds chat_read_timeout{30000};  // silence allowed inside a reply
   std::chrono::milliseconds chat_total_timeout{120000};

@@ -8,8 +8,10 @@
 #include <memory>
 #include <thread>
 
+#include "asr/http_recognizer.hpp"
 #include "asr/pocketsphinx_recognizer.hpp"
 #include "config.hpp"
+#include "llm/base_url.hpp"
 #include "server/server.hpp"
 #include "tts/flite_synthesizer.hpp"
 #include "velmora/common/log.hpp"
@@ -48,9 +50,22 @@ int main(int argc, char** argv) {
     velmora::log::error("engine", std::string("speech recognition unavailable: ") + e.what());
   }
 
+  // A configured transcription endpoint comes first; the built-in recogniser stands in when
+  // it fails.
+  std::unique_ptr<Recognizer> remote;
+  if (!cfg.transcribe_url.empty()) {
+    auto base = parse_base_url(cfg.transcribe_url);
+    remote = std::make_unique<FallbackRecognizer>(
+        std::make_unique<HttpRecognizer>(*base, cfg.transcribe_model, cfg.transcribe_key),
+        recognizer.get());
+    velmora::log::info("engine", "speech recognition by " + base->url("/audio/transcriptions") +
+                                     " (model " + cfg.transcribe_model + ")");
+  }
+  Recognizer* active_recognizer = remote ? remote.get() : recognizer.get();
+
   asio::thread_pool cpu(cfg.cpu_workers);
   asio::thread_pool io(cfg.io_workers);
-  EngineServices services{cfg, *synthesizer, recognizer.get(), cpu, io};
+  EngineServices services{cfg, *synthesizer, active_recognizer, cpu, io};
   Server server(services, std::min(2u, cfg.cpu_workers));
   try {
     for (const auto& at : server.listen(cfg.host, cfg.port)) {

@@ -376,6 +376,11 @@ void Session::run_turn(const std::shared_ptr<Turn>& turn) {
     asio::post(services_.cpu, [&task] { task(); });
     try {
       user_text = result.get();
+      // Endpoint recognisers pad with spaces; an answer of only spaces is an empty one.
+      const auto first = user_text.find_first_not_of(" \t\r\n");
+      user_text = first == std::string::npos
+                      ? std::string{}
+                      : user_text.substr(first, user_text.find_last_not_of(" \t\r\n") - first + 1);
     } catch (const std::exception& e) {
       log::error(kTag, label_ + ": recognition failed: " + e.what());
       emit(gen, msg::error("The answer could not be recognised. Please say it again, or type it."));
