@@ -26,6 +26,25 @@ TEST(Origin, OnlyTheExactAppOriginCounts) {
   for (const auto& [uri, expected] : cases) EXPECT_EQ(is_app_origin(uri), expected) << uri;
 }
 
+TEST(Origin, AnOriginWithAPortMatchesOnlyThatPort) {
+  // The form a development server's origin takes.
+  const char* dev = "http://localhost:5188";
+  const std::pair<const char*, bool> cases[] = {
+      {"http://localhost:5188/", true},
+      {"http://localhost:5188", true},
+      {"HTTP://localhost:5188/src/main.tsx", true},
+      {"http://localhost:51888/", false},
+      {"http://localhost/", false},
+      {"https://localhost:5188/", false},
+      {"http://127.0.0.1:5188/", false},
+  };
+  for (const auto& [uri, expected] : cases) EXPECT_EQ(is_same_origin(uri, dev), expected) << uri;
+  EXPECT_FALSE(is_same_origin("x", "://"));
+  // This build serves the store.
+  EXPECT_EQ(app_origin(), "velmora-app://localhost");
+  EXPECT_EQ(start_page(), "velmora-app://localhost/index.html");
+}
+
 TEST(Origin, NavigationStaysInTheAppAndHandsOutOnlyWebAndMail) {
   struct Case {
     const char* uri;

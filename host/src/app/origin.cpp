@@ -27,13 +27,32 @@ std::string_view scheme_of(std::string_view uri) {
 
 }  // namespace
 
-bool is_app_origin(std::string_view uri) {
-  if (!iequals(scheme_of(uri), kAppScheme)) return false;
-  std::string_view rest = uri.substr(kAppScheme.size() + 1);
+std::string_view app_origin() {
+  static const std::string origin = [] {
+    const std::string_view dev = VELMORA_DEV_SERVER_URL;
+    if (dev.empty()) return std::string(kStoreOrigin);
+    const auto scheme_end = dev.find("://");
+    const auto path = dev.find('/', scheme_end == std::string_view::npos ? 0 : scheme_end + 3);
+    return std::string(dev.substr(0, path));
+  }();
+  return origin;
+}
+
+std::string start_page() {
+  const std::string_view dev = VELMORA_DEV_SERVER_URL;
+  return dev.empty() ? std::string(kStoreOrigin) + "/index.html" : std::string(dev);
+}
+
+bool is_same_origin(std::string_view uri, std::string_view origin) {
+  const auto sep = origin.find("://");
+  if (sep == std::string_view::npos || sep == 0) return false;
+  const auto scheme = origin.substr(0, sep);
+  const auto authority = origin.substr(sep + 3);
+  if (!iequals(scheme_of(uri), scheme)) return false;
+  std::string_view rest = uri.substr(scheme.size() + 1);
   if (rest.substr(0, 2) != "//") return false;
   rest.remove_prefix(2);
-  const auto authority = rest.substr(0, rest.find_first_of("/?#"));
-  return iequals(authority, "localhost");
+  return iequals(rest.substr(0, rest.find_first_of("/?#")), authority);
 }
 
 bool is_external_address(std::string_view uri) {

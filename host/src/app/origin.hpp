@@ -1,16 +1,28 @@
 // The app's own origin and what the web view may do with other addresses.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace velmora::host {
 
+// The scheme and origin the embedded store is served at.
 inline constexpr std::string_view kAppScheme = "velmora-app";
-inline constexpr std::string_view kAppOrigin = "velmora-app://localhost";
-inline constexpr std::string_view kStartPage = "velmora-app://localhost/index.html";
+inline constexpr std::string_view kStoreOrigin = "velmora-app://localhost";
 
-// True when `uri` is a page of the app origin (exactly host "localhost", no port, no user).
-bool is_app_origin(std::string_view uri);
+// The origin whose pages are the app: the store's, or, in a development build configured
+// with a development server (VELMORA_DEV_SERVER_URL), that server's.
+std::string_view app_origin();
+// The first page the window loads.
+std::string start_page();
+
+// True when `uri` belongs to `origin` ("scheme://authority"): same scheme, exactly the same
+// authority (so no other port, no user part, no longer host name).
+bool is_same_origin(std::string_view uri, std::string_view origin);
+
+inline bool is_app_origin(std::string_view uri) {
+  return is_same_origin(uri, app_origin());
+}
 
 // Addresses the host hands to the default browser or mail program.
 bool is_external_address(std::string_view uri);

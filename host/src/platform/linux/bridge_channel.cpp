@@ -45,13 +45,26 @@ class PendingReply {
 
 }  // namespace
 
+std::string bridge_script(const char* source) {
+  static constexpr std::string_view kPlaceholder = "__VELMORA_APP_ORIGIN__";
+  std::string out = source;
+  const std::string literal = Json(std::string(app_origin())).dump();
+  for (auto at = out.find(kPlaceholder); at != std::string::npos; at = out.find(kPlaceholder, at)) {
+    out.replace(at, kPlaceholder.size(), literal);
+    at += literal.size();
+  }
+  return out;
+}
+
 BridgeChannel::BridgeChannel(WebKitUserContentManager* manager, const bridge::Bridge& bridge)
     : manager_(manager), bridge_(bridge) {
+  const std::string isolated_source = bridge_script(kIsolatedScript);
+  const std::string page_source = bridge_script(kPageScript);
   auto* isolated = webkit_user_script_new_for_world(
-      kIsolatedScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      isolated_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
   auto* page =
-      webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(page_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager_, isolated);
   webkit_user_content_manager_add_script(manager_, page);

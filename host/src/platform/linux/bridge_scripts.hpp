@@ -4,8 +4,11 @@
 // message handler, so no page script, and no script of any sub-frame, can post to the host
 // directly. The page's own world gets `window.__VELMORA__`, which talks to the isolated
 // script through DOM events on the top document (strings only, so nothing but data crosses
-// between the worlds). Both scripts refuse to install outside the app origin.
+// between the worlds). Both scripts refuse to install outside the app origin, which
+// bridge_script() writes in for __VELMORA_APP_ORIGIN__.
 #pragma once
+
+#include <string>
 
 namespace velmora::host::platform::linux_gtk {
 
@@ -14,7 +17,7 @@ inline constexpr const char* kBridgeHandler = "velmora";
 
 inline constexpr const char* kIsolatedScript = R"JS((() => {
   'use strict';
-  if (window.top !== window || location.origin !== 'velmora-app://localhost') return;
+  if (window.top !== window || location.origin !== __VELMORA_APP_ORIGIN__) return;
   const handler = window.webkit.messageHandlers.velmora;
   const answer = (id, replyJson) => document.dispatchEvent(new CustomEvent('velmora:reply', {
     detail: '{"id":' + JSON.stringify(id) + ',"reply":' + replyJson + '}',
@@ -36,7 +39,7 @@ inline constexpr const char* kIsolatedScript = R"JS((() => {
 
 inline constexpr const char* kPageScript = R"JS((() => {
   'use strict';
-  if (window.top !== window || location.origin !== 'velmora-app://localhost') return;
+  if (window.top !== window || location.origin !== __VELMORA_APP_ORIGIN__) return;
   const pending = new Map();
   const listeners = new Map();
   let nextId = 1;
@@ -89,5 +92,8 @@ inline constexpr const char* kPageScript = R"JS((() => {
     enumerable: false, configurable: false, writable: false,
   });
 })();)JS";
+
+// `source` with the app origin written in as a JS string literal.
+std::string bridge_script(const char* source);
 
 }  // namespace velmora::host::platform::linux_gtk

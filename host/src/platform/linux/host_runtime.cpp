@@ -255,7 +255,7 @@ void LinuxHost::activate() {
     g_application_quit(G_APPLICATION(gtk_.get()));
     return;
   }
-  webkit_web_view_load_uri(window_->view(), std::string(kStartPage).c_str());
+  webkit_web_view_load_uri(window_->view(), start_page().c_str());
   window_->show();
   // The result is not used: the page learns the outcome from engine:status and its calls.
   auto supervisor = state_->engine.supervisor;

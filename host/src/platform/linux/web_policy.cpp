@@ -81,7 +81,7 @@ void install_web_policy(WebKitWebView* view, Opener& opener) {
 }
 
 void allow_app_notifications(WebKitWebContext* context) {
-  const std::string origin = std::string(kAppOrigin) + "/";
+  const std::string origin = std::string(app_origin()) + "/";
   WebKitSecurityOrigin* app = webkit_security_origin_new_for_uri(origin.c_str());
   GList* allowed = g_list_append(nullptr, app);
   webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
