@@ -252,6 +252,22 @@ TEST_F(EngineTest, GarbageLeavesTheConnectionUsable) {
   EXPECT_EQ(sentences_of(chain), FakeChat::reply_sentences());
 }
 
+TEST_F(EngineTest, AnswersSentDuringAReplyWaitTheirTurnUpToALimit) {
+  auto ws = connect();
+  ASSERT_EQ(ws.start_session(chat_->base_url("slow")), "interview-session-ready");
+  ws.send(kStartMarker);
+  ASSERT_TRUE(ws.wait_for("audio").has_value());
+  for (int i = 0; i < 10; ++i) ws.send(typed("answer " + std::to_string(i)));
+  // The refusals come at once; the running reply goes on meanwhile.
+  int errors = 0;
+  const auto until = std::chrono::steady_clock::now() + 1s;
+  while (std::chrono::steady_clock::now() < until) {
+    const auto m = ws.next(100ms);
+    if (m && (*m)["type"] == "error") ++errors;
+  }
+  EXPECT_EQ(errors, 2);  // eight wait behind the running reply, the rest are refused
+}
+
 TEST_F(EngineTest, FailingChatEndpointGivesAReadableErrorAndEndsTheChain) {
   for (const std::string mode : {"hang", "garbage"}) {
     auto ws = connect();

@@ -340,6 +340,10 @@ void Session::handle_voice_file(const json& m) {
 }
 
 void Session::enqueue(std::shared_ptr<Turn> turn) {
+  if (queue_.size() >= kMaxWaitingTurns) {
+    return send_(
+        msg::error("Too many answers are waiting for a reply; wait for the interviewer first."));
+  }
   turn->generation = generation_;
   turn->binding = binding_;
   queue_.push_back(std::move(turn));

@@ -35,6 +35,7 @@ inline constexpr std::size_t kMaxAnswerSamples = 16000 * 180;  // three minutes 
 inline constexpr std::size_t kMaxTextBytes = 16 * 1024;
 inline constexpr std::size_t kMaxTokenBytes = 4096;
 inline constexpr std::size_t kMaxVoiceFileBase64 = 12 * 1024 * 1024;
+inline constexpr std::size_t kMaxWaitingTurns = 8;  // answers sent while a reply still runs
 
 // One WebSocket connection's conversation with the page: the message protocol, the binding
 // to one interview session and its reply chains. Every public call and every piece of state
