@@ -172,6 +172,39 @@ test('bad calls are rejected with plain messages, and the raw handler is out of 
   assert.equal(await driver.execute('return typeof window.webkit?.messageHandlers?.velmora'), 'undefined');
 });
 
+test('save_file shows the native Save dialog; cancelling it answers false', async () => {
+  await driver.execute(`window.__saved = 'pending';
+    window.__VELMORA__.invoke('save_file', { name: 'report.txt', data: [104, 105] })
+      .then((v) => { window.__saved = v; }, (e) => { window.__saved = 'rejected: ' + e; });`);
+  // The dialog is a window of its own; close it as a user would.
+  await driver.waitFor(
+    () => run(hostTool('x11_window'), ['close', 'velmora', 'Save File']).then(() => true, () => false),
+    { what: 'the Save dialog' },
+  );
+  await driver.waitFor(async () => (await driver.execute('return window.__saved')) !== 'pending', {
+    what: 'the answer',
+  });
+  assert.equal(await driver.execute('return window.__saved'), false);
+  assert.equal(await driver.execute('return document.visibilityState'), 'visible');
+});
+
+test('save_file writes the bytes where the Save dialog says', async () => {
+  await driver.execute(`window.__saved = 'pending';
+    window.__VELMORA__.invoke('save_file', { name: 'velmora-saved.txt', data: [104, 105, 0, 255] })
+      .then((v) => { window.__saved = v; }, (e) => { window.__saved = 'rejected: ' + e; });`);
+  // Accept the suggested name in the dialog's default folder (home: the harness's desktop
+  // has no Downloads folder).
+  await driver.waitFor(
+    () => run(hostTool('x11_window'), ['enter', 'velmora', 'Save File']).then(() => true, () => false),
+    { what: 'the Save dialog' },
+  );
+  await driver.waitFor(async () => (await driver.execute('return window.__saved')) !== 'pending', {
+    what: 'the answer',
+  });
+  assert.equal(await driver.execute('return window.__saved'), true);
+  assert.deepEqual([...readFileSync(join(home, 'velmora-saved.txt'))], [104, 105, 0, 255]);
+});
+
 test('navigation away from the app is refused and the address goes to the default browser', async () => {
   await driver.execute('location.href = "https://example.com/velmora-navigation"');
   await driver.waitFor(() => opened().length === 1, { what: 'the default browser to be asked' });
@@ -191,7 +224,7 @@ test('navigation away from the app is refused and the address goes to the defaul
   assert.equal(opened().length, 2);
 });
 
-const closeWindow = () => run(hostTool('x11_close_window'), ['velmora']);
+const closeWindow = () => run(hostTool('x11_window'), ['close', 'velmora']);
 
 test('closing during an interview keeps the window and asks the room to end it', async () => {
   await driver.executeAsync(`const done = arguments[0];

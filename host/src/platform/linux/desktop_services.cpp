@@ -43,6 +43,13 @@ void NativeSaveDialog::ask(const std::string& suggested_name, std::function<void
       "Save File", parent_(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
   auto* chooser = GTK_FILE_CHOOSER(pending->dialog.get());
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  // The Downloads folder when the desktop has one, else home: never the working directory,
+  // which for a program started from a terminal could be anywhere.
+  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  const char* folder = downloads != nullptr && g_file_test(downloads, G_FILE_TEST_IS_DIR)
+                           ? downloads
+                           : g_get_home_dir();
+  gtk_file_chooser_set_current_folder(chooser, folder);
   gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(pending->dialog.get()), TRUE);
   pending->done = std::move(done);
