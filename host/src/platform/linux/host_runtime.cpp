@@ -98,6 +98,11 @@ class LinuxHost final : public Windows {
 int LinuxHost::run(int argc, char** argv) {
   g_set_prgname("velmora");
   g_set_application_name(std::string(kProductName).c_str());
+  // Without a display GTK would abort inside start-up; end with the build failure instead.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fputs("error while building Velmora: cannot open the display\n", stderr);
+    return 1;
+  }
   gtk_.reset(gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_DEFAULT_FLAGS));
   if (!gtk_) {
     std::fputs("error while building Velmora\n", stderr);
