@@ -362,17 +362,19 @@ void Session::run_turn(const std::shared_ptr<Turn>& turn) {
   const auto gen = turn->generation;
   auto& binding = *turn->binding;
   auto synth_strand = asio::make_strand(services_.cpu);
-  auto finish = [&](int outcome) {
-    asio::post(synth_strand,
-               [self = shared_from_this(), turn, outcome] { self->finish_turn(turn, outcome); });
+  // After the clips already queued for synthesis, so an error never overtakes them.
+  auto finish = [&](int outcome, std::string error = {}) {
+    asio::post(synth_strand, [self = shared_from_this(), turn, outcome, error = std::move(error)] {
+      self->finish_turn(turn, outcome, error);
+    });
   };
 
   std::string user_text = turn->text;
   if (turn->kind == Turn::Kind::speech) {
     if (services_.recognizer == nullptr) {
-      emit(gen, msg::error("Speech recognition is not available in this voice engine; please type "
-                           "your answer."));
-      return finish(kFailed);
+      return finish(kFailed,
+                    "Speech recognition is not available in this voice engine; please type your "
+                    "answer.");
     }
     std::packaged_task<std::string()> task(
         [this, &turn] { return services_.recognizer->recognize(turn->samples); });
@@ -387,8 +389,8 @@ void Session::run_turn(const std::shared_ptr<Turn>& turn) {
                       : user_text.substr(first, user_text.find_last_not_of(" \t\r\n") - first + 1);
     } catch (const std::exception& e) {
       log::error(kTag, label_ + ": recognition failed: " + e.what());
-      emit(gen, msg::error("The answer could not be recognised. Please say it again, or type it."));
-      return finish(kFailed);
+      return finish(kFailed,
+                    "The answer could not be recognised. Please say it again, or type it.");
     }
     log::info(kTag, label_ + ": recognised " + std::to_string(turn->samples.size() / 16) +
                         " ms of speech as " + std::to_string(user_text.size()) + " characters");
@@ -449,12 +451,12 @@ void Session::run_turn(const std::shared_ptr<Turn>& turn) {
       return finish(kGone);
     default:
       log::warn(kTag, label_ + ": chat request failed: " + outcome.detail);
-      emit(gen, msg::error(describe(outcome.status)));
-      return finish(kFailed);
+      return finish(kFailed, describe(outcome.status));
   }
 }
 
-void Session::finish_turn(const std::shared_ptr<Turn>& turn, int outcome) {
+void Session::finish_turn(const std::shared_ptr<Turn>& turn, int outcome,
+                          const std::string& error) {
   {
     std::lock_guard lock(turn->binding->mutex);
     turn->finalized = true;
@@ -463,8 +465,9 @@ void Session::finish_turn(const std::shared_ptr<Turn>& turn, int outcome) {
         turn->heard ? heard_of_reply(*turn->heard, turn->spoken) : join_sentences(turn->spoken);
     turn->reply_index = turn->binding->conversation.add_assistant(std::move(said));
   }
-  asio::post(strand_, [self = shared_from_this(), turn, outcome] {
+  asio::post(strand_, [self = shared_from_this(), turn, outcome, error] {
     if (!self->closed_ && turn->generation == self->generation_) {
+      if (!error.empty()) self->send_(msg::error(error));
       if (outcome == kGone) {
         self->send_(msg::simple("interview-session-gone"));
         self->end_session("the interview session has ended on the service");

@@ -65,8 +65,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void enqueue(std::shared_ptr<Turn> turn);
   void start_next_turn();
-  void run_turn(const std::shared_ptr<Turn>& turn);                  // on the io pool
-  void finish_turn(const std::shared_ptr<Turn>& turn, int outcome);  // on the turn's synth strand
+  void run_turn(const std::shared_ptr<Turn>& turn);  // on the io pool
+  // On the turn's synth strand, after its clips; sends `error` first when it is not empty.
+  void finish_turn(const std::shared_ptr<Turn>& turn, int outcome, const std::string& error);
   void cancel_current_work();
 
   // Posts a message for the page; it is dropped if the turn's generation is no longer current
