@@ -2,45 +2,9 @@
 
 #include <cstdlib>
 
+#include "engine/utf8.hpp"
+
 namespace velmora::host::engine {
-
-namespace {
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      len = 1;
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else
-      return false;
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not Unicode text.
-    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::uint16_t> parse_engine_port(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -57,7 +21,7 @@ std::optional<std::uint16_t> parse_engine_port(std::string_view text) {
 EngineAddress engine_address(const std::optional<std::string>& host_var,
                              const std::optional<std::string>& port_var) {
   EngineAddress address;
-  address.host = host_var && valid_utf8(*host_var) ? *host_var : std::string(kDefaultHost);
+  address.host = host_var && is_valid_utf8(*host_var) ? *host_var : std::string(kDefaultHost);
   const auto port = port_var ? parse_engine_port(*port_var) : std::nullopt;
   address.port = port.value_or(kDefaultPort);
   address.url = "ws://" + address.host + ":" + std::to_string(address.port) + "/client-ws";
