@@ -18,6 +18,16 @@ std::optional<long long> parse_int(std::string_view s, long long lo, long long h
   return v;
 }
 
+// "scheme://host[:port]" and nothing more: what browsers send in an Origin header.
+bool is_origin(std::string_view o) {
+  const auto sep = o.find("://");
+  if (sep == std::string_view::npos || sep == 0 || sep + 3 >= o.size()) return false;
+  return std::all_of(o.begin(), o.end(), [](char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+           ch == ':' || ch == '/' || ch == '.' || ch == '-' || ch == '[' || ch == ']';
+  }) && o.find('/', sep + 3) == std::string_view::npos;
+}
+
 struct Setting {
   const char* env;
   const char* option;
@@ -37,6 +47,8 @@ constexpr Setting kSettings[] = {
      "none)"},
     {"VELMORA_ENGINE_TRANSCRIBE_MODEL", "--transcribe-model",
      "model name sent to it (default whisper-1)"},
+    {"VELMORA_ENGINE_ALLOW_ORIGINS", "--allow-origin",
+     "extra page origins allowed to connect, comma-separated (the app's own are always allowed)"},
 };
 
 // Applies one named setting; answers an error text, empty when fine.
@@ -70,6 +82,15 @@ std::string apply(Config& c, std::string_view option, std::string_view value) {
   } else if (option == "--transcribe-model") {
     if (value.empty()) return bad();
     c.transcribe_model = value;
+  } else if (option == "--allow-origin") {
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      const std::size_t comma = std::min(value.find(',', start), value.size());
+      const std::string_view origin = value.substr(start, comma - start);
+      if (!is_origin(origin)) return bad();
+      c.allowed_origins.emplace_back(origin);
+      start = comma + 1;
+    }
   } else {
     return "unknown option " + std::string(option);
   }

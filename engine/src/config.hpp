@@ -22,6 +22,10 @@ struct Config {
   std::chrono::milliseconds chat_connect_timeout{5000};
   std::chrono::milliseconds chat_read_timeout{30000};  // silence allowed inside a reply
   std::chrono::milliseconds chat_total_timeout{120000};
+  // Browser pages allowed to open the socket. A page from any other site is refused, so a
+  // web page the user happens to visit cannot drive the engine; clients that send no Origin
+  // (not browsers) are let in.
+  std::vector<std::string> allowed_origins = {"velmora-app://localhost", "http://localhost:5188"};
   std::chrono::milliseconds handshake_timeout{
       8000};  // the /models check, well under the page's 20 s
 };

@@ -50,7 +50,8 @@ class EngineTest : public ::testing::Test {
   static void SetUpTestSuite() {
     chat_ = std::make_unique<FakeChat>();
     engine_ = std::make_unique<EngineProcess>(std::vector<std::pair<std::string, std::string>>{
-        {"VELMORA_ENGINE_CHAT_TIMEOUT_MS", "1000"}});
+        {"VELMORA_ENGINE_CHAT_TIMEOUT_MS", "1000"},
+        {"VELMORA_ENGINE_ALLOW_ORIGINS", "http://127.0.0.1:4173"}});
   }
   static void TearDownTestSuite() {
     engine_.reset();
@@ -64,6 +65,31 @@ class EngineTest : public ::testing::Test {
 
 std::unique_ptr<FakeChat> EngineTest::chat_;
 std::unique_ptr<EngineProcess> EngineTest::engine_;
+
+TEST_F(EngineTest, OnlyTheAppsOwnPagesMayOpenTheSocket) {
+  struct Case {
+    const char* origin;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"", true},  // not a browser page
+      {"velmora-app://localhost", true},
+      {"http://localhost:5188", true},
+      {"http://127.0.0.1:4173", true},  // added by setting
+      {"https://evil.example", false},
+      {"http://localhost:5189", false},
+      {"null", false},
+  };
+  for (const auto& c : cases) {
+    bool opened = true;
+    try {
+      WsClient ws(engine_->port(), "/client-ws", c.origin);
+    } catch (const std::exception&) {
+      opened = false;
+    }
+    EXPECT_EQ(opened, c.allowed) << "origin '" << c.origin << "'";
+  }
+}
 
 TEST_F(EngineTest, HandshakeIsReadyOnlyForAWorkingEndpointAndToken) {
   struct Case {

@@ -1,5 +1,6 @@
 #include "server/server.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/strand.hpp>
@@ -174,6 +175,11 @@ class FirstRequest : public std::enable_shared_from_this<FirstRequest> {
     std::string_view target(req.target().data(), req.target().size());
     target = target.substr(0, target.find('?'));
     if (websocket::is_upgrade(req) && target == kSocketPath) {
+      if (!origin_allowed(req)) {
+        log::warn(kTag, "refused a WebSocket from another site's page");
+        respond(http::status::forbidden, "text/plain", "Origin not allowed.\n", req.version());
+        return;
+      }
       stream_.expires_never();
       const auto label = "conn " + std::to_string(g_next_connection++);
       std::make_shared<WebSocketConnection>(stream_.release_socket(), services_, label)
@@ -190,6 +196,14 @@ class FirstRequest : public std::enable_shared_from_this<FirstRequest> {
     } else {
       respond(http::status::not_found, "text/plain", "Not found.\n", req.version());
     }
+  }
+
+  bool origin_allowed(const http::request<http::string_body>& req) const {
+    const auto it = req.find(http::field::origin);
+    if (it == req.end()) return true;
+    const std::string_view origin(it->value().data(), it->value().size());
+    const auto& allowed = services_.config.allowed_origins;
+    return std::find(allowed.begin(), allowed.end(), origin) != allowed.end();
   }
 
   void respond(http::status status, std::string_view type, std::string_view body,

@@ -224,12 +224,17 @@ bool FakeChat::wait_requests(std::size_t n) const {
 
 // ---- WsClient --------------------------------------------------------------------------------
 
-WsClient::WsClient(unsigned short port, const std::string& path) : ws_(ioc_) {
+WsClient::WsClient(unsigned short port, const std::string& path, const std::string& origin)
+    : ws_(ioc_) {
   asio::ip::tcp::endpoint at(asio::ip::make_address("127.0.0.1"), port);
   beast::get_lowest_layer(ws_).expires_after(5s);
   beast::get_lowest_layer(ws_).connect(at);
   beast::get_lowest_layer(ws_).expires_never();
   ws_.read_message_max(64 * 1024 * 1024);
+  if (!origin.empty()) {
+    ws_.set_option(beast::websocket::stream_base::decorator(
+        [origin](beast::websocket::request_type& req) { req.set(beast::http::field::origin, origin); }));
+  }
   ws_.handshake("127.0.0.1:" + std::to_string(port), path);
   read_loop();
 }

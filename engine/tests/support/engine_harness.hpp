@@ -80,7 +80,9 @@ class FakeChat {
 // A WebSocket client for /client-ws with time-limited reads.
 class WsClient {
  public:
-  WsClient(unsigned short port, const std::string& path = "/client-ws");
+  // origin: the Origin header a browser page would send; empty sends none.
+  WsClient(unsigned short port, const std::string& path = "/client-ws",
+           const std::string& origin = "");
   ~WsClient();
 
   void send(const json& message) { send_text(message.dump()); }
