@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/desktop_services.hpp"
+#include "platform/linux/url_scheme.hpp"
 
 namespace velmora::host::platform::linux_gtk {
 namespace {
@@ -17,6 +18,21 @@ TEST(Autostart, ExecLineQuotesAndEscapesThePath) {
       {"/x/100%/velmora", R"("/x/100%%/velmora")"},
   };
   for (const auto& [path, exec] : cases) EXPECT_EQ(desktop_exec_value(path), exec) << path;
+}
+
+}  // namespace
+}  // namespace velmora::host::platform::linux_gtk
+
+namespace velmora::host::platform::linux_gtk {
+namespace {
+
+TEST(UrlScheme, TheHandlerEntryStartsThisExecutableWithTheLink) {
+  const auto entry = url_handler_entry("/opt/Velmora App/velmora");
+  EXPECT_NE(entry.find("\nExec=\"/opt/Velmora App/velmora\" %u\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/velmora;\n"), std::string::npos);
+  EXPECT_TRUE(entry.starts_with("[Desktop Entry]\nType=Application\nName=Velmora\n"));
+  EXPECT_EQ(user_icon_file("/home/u/.local/share"),
+            "/home/u/.local/share/icons/hicolor/128x128/apps/com.velmora.app.png");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// x11_window close|enter RES_NAME [TITLE]: acts on every mapped top-level window whose
-// WM_CLASS name is RES_NAME (and, when given, whose title is TITLE), as a person at the
-// desktop would: `close` asks it to close exactly as a window manager's close button does
-// (WM_DELETE_WINDOW); `enter` presses and releases the Return key in it.
-// Exits 0 when at least one window was found, 1 otherwise.
+// x11_window close|enter|count RES_NAME [TITLE] | x11_window key RES_NAME COMBO: acts on every
+// mapped top-level window whose WM_CLASS name is RES_NAME (and, when given, whose title is
+// TITLE), as a person at the desktop would: `close` asks it to close exactly as a window
+// manager's close button does (WM_DELETE_WINDOW); `enter` presses and releases the Return key
+// in it; `key` types COMBO ("ctrl+shift+c", "ctrl+equal", "F11": X key names joined by +);
+// `count` prints how many there are.
+// Exits 0 when at least one window was found (always for `count`), 1 otherwise.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -11,16 +13,30 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-  if ((argc != 3 && argc != 4) ||
-      (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "enter") != 0)) {
-    std::fprintf(stderr, "usage: %s close|enter WM_CLASS_NAME [TITLE]\n", argv[0]);
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool known = mode == "close" || mode == "enter" || mode == "count" || mode == "key";
+  if (!known || argc < 3 || argc > 4 || (mode == "key" && argc != 4)) {
+    std::fprintf(stderr,
+                 "usage: %s close|enter|count WM_CLASS_NAME [TITLE] | key WM_CLASS_NAME COMBO\n",
+                 argv[0]);
     return 2;
   }
-  const bool close = std::strcmp(argv[1], "close") == 0;
+  const bool close = mode == "close";
   const char* res_name = argv[2];
-  const char* wanted_title = argc == 4 ? argv[3] : nullptr;
+  const char* wanted_title = argc == 4 && mode != "key" ? argv[3] : nullptr;
+  std::vector<std::string> combo;
+  if (mode == "key") {
+    std::string rest = argv[3];
+    for (std::size_t at; (at = rest.find('+')) != std::string::npos && at > 0;) {
+      combo.push_back(rest.substr(0, at));
+      rest.erase(0, at + 1);
+    }
+    combo.push_back(rest);
+  }
   struct CloseDisplay {
     void operator()(Display* d) const { XCloseDisplay(d); }
   };
@@ -54,7 +70,9 @@ int main(int argc, char** argv) {
       if (title) XFree(title);
       if (!titled) continue;
     }
-    if (close) {
+    if (mode == "count") {
+      // counted below
+    } else if (close) {
       XEvent event{};
       event.xclient.type = ClientMessage;
       event.xclient.window = children[i];
@@ -68,13 +86,31 @@ int main(int argc, char** argv) {
       // the keyboard would (toolkits may ignore key events sent by other clients).
       XSetInputFocus(d, children[i], RevertToParent, CurrentTime);
       XSync(d, False);
-      const KeyCode key = XKeysymToKeycode(d, XK_Return);
-      XTestFakeKeyEvent(d, key, True, CurrentTime);
-      XTestFakeKeyEvent(d, key, False, CurrentTime);
+      if (combo.empty()) combo.push_back("Return");
+      std::vector<KeyCode> keys;
+      for (const auto& name : combo) {
+        const std::string x_name = name == "ctrl"    ? "Control_L"
+                                   : name == "shift" ? "Shift_L"
+                                   : name == "alt"   ? "Alt_L"
+                                                     : name;
+        const KeySym sym = XStringToKeysym(x_name.c_str());
+        if (sym == NoSymbol) {
+          std::fprintf(stderr, "x11_window: unknown key %s\n", name.c_str());
+          return 2;
+        }
+        keys.push_back(XKeysymToKeycode(d, sym));
+      }
+      for (const KeyCode k : keys) XTestFakeKeyEvent(d, k, True, CurrentTime);
+      for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+        XTestFakeKeyEvent(d, *k, False, CurrentTime);
     }
     ++asked;
   }
   if (children) XFree(children);
   XFlush(d);
+  if (mode == "count") {
+    std::printf("%d\n", asked);
+    return 0;
+  }
   return asked > 0 ? 0 : 1;
 }

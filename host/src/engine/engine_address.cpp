@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/utf8.hpp"
+#include "app/utf8.hpp"
 
 namespace velmora::host::engine {
 

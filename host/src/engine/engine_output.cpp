@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/utf8.hpp"
+#include "app/utf8.hpp"
 
 namespace velmora::host::engine {
 

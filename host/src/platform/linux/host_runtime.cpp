@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app/app_info.hpp"
 #include "app/app_state.hpp"
@@ -19,13 +21,19 @@
 #include "app/csp.hpp"
 #include "app/origin.hpp"
 #include "bridge/commands.hpp"
+#include "links/deep_link.hpp"
+#include "menu/menu_choice.hpp"
+#include "menu/menu_model.hpp"
 #include "platform/linux/app_scheme.hpp"
 #include "platform/linux/bridge_channel.hpp"
 #include "platform/linux/desktop_services.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_thread.hpp"
 #include "platform/linux/main_window.hpp"
+#include "platform/linux/native_menus.hpp"
 #include "platform/linux/secret_store.hpp"
+#include "platform/linux/tray_icon.hpp"
+#include "platform/linux/url_scheme.hpp"
 #include "platform/linux/web_policy.hpp"
 #include "velmora/common/log.hpp"
 
@@ -58,13 +66,18 @@ class LinuxHost final : public Windows {
   static void on_shutdown(GApplication*, gpointer self) {
     static_cast<LinuxHost*>(self)->shutdown();
   }
+  static int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
 
   void startup();
   void activate();
   void shutdown();
+  bool first_start();
+  void start_engine_check();
   void create_window();
   bool load_icons();
   void handle_close();
+  void rebuild_menus(const menu::MenuState& state);
+  void on_standard_item(menu::Standard item);
 #ifdef VELMORA_AUTOMATION
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
@@ -93,6 +106,10 @@ class LinuxHost final : public Windows {
   std::unique_ptr<AppScheme> scheme_;
   std::unique_ptr<BridgeChannel> channel_;
   std::unique_ptr<GtkMainWindow> window_;
+  MenuHandlers menu_handlers_;
+  std::unique_ptr<menu::MenuContext> menu_context_;
+  std::unique_ptr<TrayIcon> tray_;
+  bool engine_check_started_ = false;
 };
 
 int LinuxHost::run(int argc, char** argv) {
@@ -103,7 +120,10 @@ int LinuxHost::run(int argc, char** argv) {
     std::fputs("error while building Velmora: cannot open the display\n", stderr);
     return 1;
   }
-  gtk_.reset(gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  // One instance per user session: a second launch hands its command line (and any link in
+  // it) to the running instance over D-Bus and exits.
+  gtk_.reset(
+      gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   if (!gtk_) {
     std::fputs("error while building Velmora\n", stderr);
     return 1;
@@ -111,6 +131,7 @@ int LinuxHost::run(int argc, char** argv) {
   g_signal_connect(gtk_.get(), "startup", G_CALLBACK(on_startup), this);
   g_signal_connect(gtk_.get(), "activate", G_CALLBACK(on_activate), this);
   g_signal_connect(gtk_.get(), "shutdown", G_CALLBACK(on_shutdown), this);
+  g_signal_connect(gtk_.get(), "command-line", G_CALLBACK(on_command_line), this);
   // The operating system ending the process goes through the same exit hook as quitting.
   auto quit = +[](gpointer app) -> gboolean {
     g_application_quit(G_APPLICATION(app));
@@ -118,9 +139,9 @@ int LinuxHost::run(int argc, char** argv) {
   };
   const guint term = g_unix_signal_add(SIGTERM, quit, gtk_.get());
   const guint intr = g_unix_signal_add(SIGINT, quit, gtk_.get());
-  // GApplication treats its own options only; the host has none (test builds read theirs
-  // before this point).
-  const int status = g_application_run(G_APPLICATION(gtk_.get()), argc > 0 ? 1 : 0, argv);
+  // The host registers no options, so GApplication passes every argument through to the
+  // command-line handler (test builds read --automation before this point).
+  const int status = g_application_run(G_APPLICATION(gtk_.get()), argc, argv);
   g_source_remove(term);
   g_source_remove(intr);
   return exit_code_ != 0 ? exit_code_ : status;
@@ -169,7 +190,22 @@ void LinuxHost::startup() {
                               runner_,
                               main_,
                               {}});
+  services_->rebuild_menus = [this](const menu::MenuState& state) -> std::optional<std::string> {
+    rebuild_menus(state);
+    return std::nullopt;
+  };
   bridge::register_commands(bridge_, *services_);
+
+  menu_context_ = std::make_unique<menu::MenuContext>(menu::MenuContext{
+      *state_, *this, *channel_, opener_, services_->info.site, VELMORA_SUPPORT_URL,
+      [this] { g_application_quit(G_APPLICATION(gtk_.get())); },
+      [this](double factor) {
+        if (window_) window_->set_zoom(factor);
+      }});
+  menu_handlers_.chosen = [this](const std::string& id) {
+    menu::handle_menu_choice(id, *menu_context_);
+  };
+  menu_handlers_.standard = [this](menu::Standard item) { on_standard_item(item); };
 
 #ifdef VELMORA_AUTOMATION
   if (automation_) {
@@ -248,23 +284,125 @@ void LinuxHost::create_window() {
   }
 }
 
-void LinuxHost::activate() {
-  if (window_) {
-    window_->bring_to_front();
-    return;
-  }
+// Window, menus, tray and the link handler, once, in the primary instance.
+bool LinuxHost::first_start() {
   create_window();
   if (!load_icons()) {
     std::fputs("app icon\n", stderr);
     exit_code_ = 1;
     g_application_quit(G_APPLICATION(gtk_.get()));
-    return;
+    return false;
   }
+  const auto menu_state = state_->menu.get();
+  const auto icons = embedded_icons();
+  const auto* icon_entry = icons.find("/128x128.png");
+  const auto icon = icon_entry ? icons.read(*icon_entry) : std::nullopt;
+  const std::filesystem::path data_dir = g_get_user_data_dir();
+  // The scheme's handler entry and the icon the tray names; failures only cost the links.
+  register_url_scheme(
+      data_dir, executable_path(),
+      icon ? std::span<const std::uint8_t>(*icon) : std::span<const std::uint8_t>());
+  tray_ = std::make_unique<TrayIcon>(std::string(kIdentifier), std::string(kIdentifier),
+                                     (data_dir / "icons").string(), std::string(kProductName));
+  rebuild_menus(menu_state);
   webkit_web_view_load_uri(window_->view(), start_page().c_str());
   window_->show();
-  // The result is not used: the page learns the outcome from engine:status and its calls.
+  return true;
+}
+
+// The result is not used: the page learns the outcome from engine:status and its calls.
+void LinuxHost::start_engine_check() {
+  if (engine_check_started_) return;
+  engine_check_started_ = true;
   auto supervisor = state_->engine.supervisor;
   runner_.run([supervisor] { supervisor->ensure(); });
+}
+
+void LinuxHost::activate() {
+  if (window_) {
+    window_->bring_to_front();
+    return;
+  }
+  if (first_start()) start_engine_check();
+}
+
+// The primary instance's own command line, and every later launch's, forwarded over D-Bus.
+int LinuxHost::on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self) {
+  auto& host = *static_cast<LinuxHost*>(self);
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(line, &argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  g_strfreev(argv);
+
+  const bool first = !host.window_;
+  if (first) {
+    if (!host.first_start()) return 1;
+  } else {
+    // A second launch always brings the window back, link or not.
+    host.window_->bring_to_front();
+  }
+  if (auto link = links::first_link_argument(args)) {
+    links::LinkContext context{*host.state_, host, *host.channel_};
+    links::accept_link(*link, context);
+  }
+  if (first) host.start_engine_check();
+  return 0;
+}
+
+void LinuxHost::rebuild_menus(const menu::MenuState& state) {
+  if (window_) {
+    GObjectPtr<GtkAccelGroup> shortcuts(gtk_accel_group_new());
+    window_->set_menu_bar(
+        build_menu_bar(menu::application_menu(state), shortcuts.get(), menu_handlers_),
+        shortcuts.get());
+  }
+  if (tray_) {
+    GtkWidget* menu = build_menu(menu::tray_menu(state), menu_handlers_);
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    GtkWidget* open = items ? GTK_WIDGET(items->data) : nullptr;
+    g_list_free(items);
+    tray_->set_menu(menu, open);
+  }
+}
+
+void LinuxHost::on_standard_item(menu::Standard item) {
+  if (!window_) return;
+  WebKitWebView* view = window_->view();
+  switch (item) {
+    case menu::Standard::undo:
+      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
+      break;
+    case menu::Standard::redo:
+      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
+      break;
+    case menu::Standard::cut:
+      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT);
+      break;
+    case menu::Standard::copy:
+      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_COPY);
+      break;
+    case menu::Standard::paste:
+      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE);
+      break;
+    case menu::Standard::select_all:
+      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      break;
+    case menu::Standard::toggle_full_screen:
+      window_->toggle_full_screen();
+      break;
+    case menu::Standard::minimize:
+      window_->minimize();
+      break;
+    case menu::Standard::maximize:
+      window_->toggle_maximized();
+      break;
+    case menu::Standard::close_window:
+      handle_close();
+      break;
+    case menu::Standard::none:
+      break;
+  }
 }
 
 void LinuxHost::handle_close() {
@@ -284,6 +422,7 @@ void LinuxHost::shutdown() {
   if (state_) state_->engine.supervisor->stop();
   if (window_) window_->save_state();
   runner_.join_all();
+  tray_.reset();
   window_.reset();
   if (state_) state_->keep_awake.set(nullptr);
 }

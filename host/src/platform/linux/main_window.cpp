@@ -15,6 +15,7 @@ constexpr Rgb kDarkBackground{0x0f, 0x11, 0x15};
 GtkMainWindow::GtkMainWindow(GtkApplication* app, WebKitWebView* view,
                              std::filesystem::path state_file, std::function<void()> on_close)
     : window_(GTK_WINDOW(gtk_application_window_new(app))),
+      box_(GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))),
       view_(view),
       css_(gtk_css_provider_new()),
       state_file_(std::move(state_file)),
@@ -42,7 +43,8 @@ GtkMainWindow::GtkMainWindow(GtkApplication* app, WebKitWebView* view,
   if (state_.maximized) gtk_window_maximize(window_);
   if (state_.fullscreen) gtk_window_fullscreen(window_);
 
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_box_pack_end(box_, GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(box_));
   g_object_ref(window_);  // stays valid until this object goes, whoever destroys the widget
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<GtkMainWindow*>(self)->destroyed_ = true;
@@ -55,6 +57,10 @@ GtkMainWindow::GtkMainWindow(GtkApplication* app, WebKitWebView* view,
 
 GtkMainWindow::~GtkMainWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
+  if (shortcuts_) {
+    if (!destroyed_) gtk_window_remove_accel_group(window_, shortcuts_);
+    g_object_unref(shortcuts_);
+  }
   if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
   g_object_unref(window_);
   g_object_unref(css_);
@@ -93,6 +99,37 @@ void GtkMainWindow::save_state() {
   state_.decorated = gtk_window_get_decorated(window_);
   if (auto error = save_window_state(state_file_, state_)) {
     velmora::log::warn("window", "cannot save the window state: " + *error);
+  }
+}
+
+void GtkMainWindow::set_menu_bar(GtkWidget* bar, GtkAccelGroup* shortcuts) {
+  if (destroyed_) return;
+  if (menu_bar_) gtk_widget_destroy(menu_bar_);
+  if (shortcuts_) {
+    gtk_window_remove_accel_group(window_, shortcuts_);
+    g_object_unref(shortcuts_);
+  }
+  menu_bar_ = bar;
+  shortcuts_ = shortcuts ? GTK_ACCEL_GROUP(g_object_ref(shortcuts)) : nullptr;
+  if (shortcuts_) gtk_window_add_accel_group(window_, shortcuts_);
+  gtk_box_pack_start(box_, bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(bar);
+}
+
+void GtkMainWindow::toggle_full_screen() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN)) {
+    gtk_window_unfullscreen(window_);
+  } else {
+    gtk_window_fullscreen(window_);
+  }
+}
+
+void GtkMainWindow::toggle_maximized() {
+  if (gtk_window_is_maximized(window_)) {
+    gtk_window_unmaximize(window_);
+  } else {
+    gtk_window_maximize(window_);
   }
 }
 

@@ -28,6 +28,12 @@ class GtkMainWindow final : public MainWindow {
   void show() { gtk_widget_show_all(GTK_WIDGET(window_)); }
   // Writes the window's current state to its file (errors are logged).
   void save_state();
+  // Puts `bar` above the web view in place of the previous menu bar, with its shortcuts.
+  void set_menu_bar(GtkWidget* bar, GtkAccelGroup* shortcuts);
+  void set_zoom(double factor) { webkit_web_view_set_zoom_level(view_, factor); }
+  void toggle_full_screen();
+  void minimize() { gtk_window_iconify(window_); }
+  void toggle_maximized();
 
   void set_title(const std::string& title) override;
   void set_background(Rgb colour) override;
@@ -41,7 +47,10 @@ class GtkMainWindow final : public MainWindow {
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
 
   GtkWindow* window_;
+  GtkBox* box_;
   WebKitWebView* view_;
+  GtkWidget* menu_bar_ = nullptr;
+  GtkAccelGroup* shortcuts_ = nullptr;
   GtkCssProvider* css_;
   std::filesystem::path state_file_;
   std::function<void()> on_close_;

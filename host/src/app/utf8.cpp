@@ -1,4 +1,4 @@
-#include "engine/utf8.hpp"
+#include "app/utf8.hpp"
 
 #include <cstddef>
 #include <cstdint>
