@@ -20,15 +20,21 @@ const outDir = resolve(import.meta.dirname, '../out/renderer');
 // The build manifest (which chunk a page needs) moves out of the build folder, so the host
 // never embeds it; the first-page size benchmark reads it from there.
 function manifestOutside(): Plugin {
+  // The folder actually written, so a build into another folder (the browser tests' copy
+  // pointed at a test service) keeps its manifest beside it too.
+  let dir = outDir;
   return {
     name: 'velmora-manifest-outside',
     apply: 'build',
+    configResolved(config) {
+      dir = resolve(config.root, config.build.outDir);
+    },
     closeBundle() {
-      const from = resolve(outDir, '.vite/manifest.json');
-      const to = resolve(outDir, '../renderer-manifest.json');
+      const from = resolve(dir, '.vite/manifest.json');
+      const to = resolve(dir, '../renderer-manifest.json');
       mkdirSync(dirname(to), { recursive: true });
       renameSync(from, to);
-      rmSync(resolve(outDir, '.vite'), { recursive: true, force: true });
+      rmSync(resolve(dir, '.vite'), { recursive: true, force: true });
     },
   };
 }
