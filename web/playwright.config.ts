@@ -23,6 +23,8 @@ export default defineConfig({
   workers: 1,
   reporter: [['list']],
   outputDir: '../artifacts/playwright',
+  // The real local service and a UI build pointed at it, for the sign-in tests.
+  globalSetup: './tests/e2e/global-setup.ts',
   use: {
     baseURL: `http://127.0.0.1:${port}/`,
     browserName: 'chromium',

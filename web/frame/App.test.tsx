@@ -28,13 +28,15 @@ describe('App', () => {
     expect(await screen.findByRole('heading', { level: 1, name: "Can't reach Velmora" })).toBeInTheDocument();
     up = true;
     await userEvent.click(screen.getByRole('button', { name: 'Try again' }));
-    expect(await screen.findByText('Not signed in.')).toBeInTheDocument();
+    expect(
+      await screen.findByRole('heading', { level: 1, name: 'Your interview, on your time.' }),
+    ).toBeInTheDocument();
     expect(
       fetch.mock.calls.filter(([u]) => String(u).endsWith('/v1/client-config')).length,
     ).toBeGreaterThanOrEqual(2);
   });
 
-  it('opens the App preferences page from the frame and comes back', async () => {
+  it('opens the App preferences page from the welcome page and comes back', async () => {
     vi.stubGlobal(
       'fetch',
       vi.fn(async () => reply(200, {})),
@@ -45,6 +47,8 @@ describe('App', () => {
     const tabs = screen.getByRole('tablist', { name: 'App preferences' });
     expect(within(tabs).getByRole('tab', { selected: true })).toHaveTextContent('Audio and video');
     await userEvent.click(screen.getByRole('button', { name: 'Back' }));
-    expect(await screen.findByRole('heading', { level: 1, name: 'Velmora' })).toBeInTheDocument();
+    expect(
+      await screen.findByRole('heading', { level: 1, name: 'Your interview, on your time.' }),
+    ).toBeInTheDocument();
   });
 });

@@ -70,6 +70,19 @@ test('the start page mounts the application under the content security policy', 
   await page.goto('./');
   await expect(page).toHaveTitle('Velmora');
   await expect(page.getByRole('heading', { level: 1, name: "Can't reach Velmora" })).toBeVisible();
+  // The service comes back (with no account signed in): "Try again" leads to the welcome page.
+  await page.unroute(`${API}/**`);
+  await page.route(`${API}/**`, (route) =>
+    route.fulfill({
+      status: route.request().url().endsWith('/v1/client-config') ? 200 : 404,
+      contentType: 'application/json',
+      headers: { 'Access-Control-Allow-Origin': '*' },
+      body: '{}',
+    }),
+  );
+  await page.getByRole('button', { name: 'Try again' }).click();
+  // The consent banner floats over the page's foot until it is answered.
+  await page.getByRole('button', { name: 'Reject Non-Essential' }).click();
   await page.getByRole('button', { name: 'Preferences' }).click();
   await expect(page.getByRole('heading', { level: 1, name: 'App preferences' })).toBeVisible();
   await page.getByRole('tab', { name: 'General' }).click();
