@@ -3,6 +3,7 @@ import react from '@vitejs/plugin-react';
 import { mkdirSync, renameSync, rmSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import type { Plugin } from 'vite';
+import { libsPlugin } from './scripts/libs';
 
 const CSP = [
   "default-src 'self'",
@@ -43,7 +44,7 @@ function manifestOutside(): Plugin {
 // web server and straight from disk (the start-up benchmark's baseline).
 export default defineConfig({
   base: './',
-  plugins: [react(), manifestOutside()],
+  plugins: [react(), manifestOutside(), libsPlugin()],
   publicDir: 'public',
   // The host's development builds load the UI from this address.
   server: { port: 5188, strictPort: true },
