@@ -27,6 +27,10 @@ namespace velmora::host::platform::linux_gtk {
 namespace {
 
 TEST(UrlScheme, TheHandlerEntryStartsThisExecutableWithTheLink) {
+  // Quoted only where needed: xdg-open runs the first word of Exec as it stands.
+  EXPECT_NE(
+      url_handler_entry("/opt/velmora-1.0/velmora").find("\nExec=/opt/velmora-1.0/velmora %u\n"),
+      std::string::npos);
   const auto entry = url_handler_entry("/opt/Velmora App/velmora");
   EXPECT_NE(entry.find("\nExec=\"/opt/Velmora App/velmora\" %u\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/velmora;\n"), std::string::npos);

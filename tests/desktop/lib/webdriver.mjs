@@ -30,9 +30,10 @@ async function waitForHttp(url, ms) {
 }
 
 export class WebDriver {
-  static async start() {
+  // `env`: the environment of the driver and so of the host it starts (default: this one).
+  static async start(env = process.env) {
     const port = await freePort();
-    const proc = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
+    const proc = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'], env });
     const driver = new WebDriver(`http://127.0.0.1:${port}`, proc);
     await waitForHttp(`${driver.base}/status`, 10_000);
     return driver;

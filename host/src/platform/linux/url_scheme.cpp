@@ -2,6 +2,8 @@
 
 #include <gio/gdesktopappinfo.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <system_error>
 
@@ -33,11 +35,22 @@ bool write_file(const fs::path& file, std::string_view bytes) {
   return !ec;
 }
 
+// A plain path goes in as it is: xdg-open's own reader of desktop entries takes the first
+// word of Exec literally and fails on a quoted program. Anything else is quoted as the
+// format asks.
+std::string exec_program(const std::string& path) {
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' ||
+           c == '-' || c == '+';
+  });
+  return plain ? path : desktop_exec_value(path);
+}
+
 }  // namespace
 
 std::string url_handler_entry(const std::string& executable) {
   return "[Desktop Entry]\nType=Application\nName=" + std::string(kProductName) +
-         "\nComment=" + std::string(kDescription) + "\nExec=" + desktop_exec_value(executable) +
+         "\nComment=" + std::string(kDescription) + "\nExec=" + exec_program(executable) +
          " %u\nIcon=" + std::string(kIdentifier) +
          "\nTerminal=false\nCategories=Office;\nMimeType=" + kSchemeType +
          ";\nStartupWMClass=velmora\n";
