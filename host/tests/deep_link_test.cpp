@@ -42,8 +42,8 @@ class Accepting : public ::testing::Test {
  protected:
   Accepting() : state_(EngineHandle{}), context_{state_, window_, events_} {}
   AppState state_;
-  testing::RecordingWindow window_;
-  testing::RecordingEvents events_;
+  fakes::RecordingWindow window_;
+  fakes::RecordingEvents events_;
   LinkContext context_;
 };
 

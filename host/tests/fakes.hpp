@@ -9,7 +9,7 @@
 #include "platform/services.hpp"
 #include "platform/window.hpp"
 
-namespace velmora::host::testing {
+namespace velmora::host::fakes {
 
 struct RecordingWindow final : platform::Windows, platform::MainWindow {
   bool exists = true;
@@ -37,4 +37,4 @@ struct RecordingOpener final : platform::Opener {
   }
 };
 
-}  // namespace velmora::host::testing
+}  // namespace velmora::host::fakes

@@ -10,9 +10,9 @@
 namespace velmora::host::menu {
 namespace {
 
-using testing::RecordingEvents;
-using testing::RecordingOpener;
-using testing::RecordingWindow;
+using fakes::RecordingEvents;
+using fakes::RecordingOpener;
+using fakes::RecordingWindow;
 using Rows = std::vector<std::string>;
 
 // One row per item: id, label, shortcut, enabled, and the check for check items.
