@@ -23,7 +23,8 @@ struct Settings {
   int rate_limit_per_minute = 120;               // --rate-limit
   int access_token_ttl_seconds = 900;            // --access-token-ttl
   int device_request_ttl_seconds = 600;          // --device-ttl
-  std::size_t max_body_bytes = 8 * 1024 * 1024;  // --max-body
+  // Room for a 10 MB interview file with its multipart framing.
+  std::size_t max_body_bytes = 11 * 1024 * 1024;  // --max-body
   // Each open keep-alive connection holds a thread while it idles, and a browser keeps up to
   // six per host, so there are plenty.
   int threads = 24;  // --threads

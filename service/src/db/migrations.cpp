@@ -153,11 +153,144 @@ CREATE TABLE meta (
 );
 )sql";
 
+
+// Version 2: roles and their candidates, interview sessions (with the interviewer's state,
+// the transcript and the scoring), files shared in interviews, e-mail codes for joining,
+// practice templates and the workspace activity feed.
+constexpr const char* kInterviews = R"sql(
+-- One interview configuration. The editor's record is kept whole in record_json; the
+-- columns beside it are what lookups and joins need.
+CREATE TABLE roles (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  code TEXT NOT NULL UNIQUE,
+  status TEXT NOT NULL CHECK (status IN ('OPEN', 'PAUSED', 'CLOSED')),
+  record_json TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX roles_workspace ON roles(workspace_id);
+
+CREATE TABLE candidates (
+  id TEXT PRIMARY KEY,
+  role_id TEXT NOT NULL REFERENCES roles(id) ON DELETE CASCADE,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  user_id TEXT REFERENCES users(id) ON DELETE SET NULL,
+  name TEXT NOT NULL,
+  email TEXT NOT NULL COLLATE NOCASE,
+  phone TEXT,
+  details TEXT,
+  source TEXT NOT NULL CHECK (source IN ('invite', 'link')),
+  stage TEXT NOT NULL CHECK (stage IN ('INVITED', 'NEW', 'SHORTLISTED', 'ADVANCED', 'REJECTED')),
+  interview_status TEXT NOT NULL
+    CHECK (interview_status IN ('INVITED', 'IN_PROGRESS', 'SCORING', 'COMPLETED', 'EXPIRED')),
+  result TEXT CHECK (result IN ('PASS', 'FAIL')),
+  score REAL,
+  passcode TEXT UNIQUE,            -- personal passcode, XXXX-XXXX; cleared once completed
+  invite_token_hash TEXT UNIQUE,   -- the t= token of the invitation link; hash only
+  invited_at TEXT,
+  completed_at TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  UNIQUE (role_id, email)
+);
+CREATE INDEX candidates_workspace ON candidates(workspace_id);
+
+-- Interview sessions: real interviews, workspace practice runs and a person's own practice.
+CREATE TABLE interview_sessions (
+  id TEXT PRIMARY KEY,
+  token_hash TEXT NOT NULL UNIQUE,
+  purpose TEXT NOT NULL CHECK (purpose IN ('interview', 'team_practice', 'own_practice')),
+  role_id TEXT REFERENCES roles(id) ON DELETE CASCADE,
+  candidate_id TEXT REFERENCES candidates(id) ON DELETE CASCADE,
+  workspace_id TEXT REFERENCES workspaces(id) ON DELETE CASCADE,
+  user_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+  template_key TEXT,
+  from_description INTEGER NOT NULL DEFAULT 0,
+  attempt INTEGER NOT NULL DEFAULT 1,
+  state TEXT NOT NULL
+    CHECK (state IN ('CREATED', 'LIVE', 'ENDED', 'SCORING', 'SCORED', 'ABANDONED', 'FAILED')),
+  role_json TEXT NOT NULL,         -- the role as it was when the session began
+  company_json TEXT NOT NULL,      -- name, about, logo, closing message
+  persona_json TEXT NOT NULL,
+  client_json TEXT NOT NULL DEFAULT '{}',
+  duration_min INTEGER NOT NULL,
+  extra_min INTEGER NOT NULL DEFAULT 0,
+  live_at TEXT,
+  ended_at TEXT,
+  paused_since TEXT,
+  paused_sec INTEGER NOT NULL DEFAULT 0,
+  devices_json TEXT NOT NULL DEFAULT '{}',
+  interviewer_json TEXT NOT NULL DEFAULT '{}',
+  transcript_json TEXT NOT NULL DEFAULT '[]',
+  scoring_json TEXT,
+  scoring_error TEXT,
+  rating INTEGER,
+  feedback TEXT,
+  opened_at TEXT,
+  last_seen_at TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX interview_sessions_candidate ON interview_sessions(candidate_id);
+CREATE INDEX interview_sessions_user ON interview_sessions(user_id);
+
+-- Files shared in an interview (source 'candidate') or added by the team ('team'). The
+-- stored file is named by its id in the data folder, never by the client's name.
+CREATE TABLE attachments (
+  id TEXT PRIMARY KEY,
+  file_id TEXT NOT NULL,           -- the stored file; a reused document shares it
+  session_id TEXT REFERENCES interview_sessions(id) ON DELETE CASCADE,
+  candidate_id TEXT REFERENCES candidates(id) ON DELETE CASCADE,
+  user_id TEXT REFERENCES users(id) ON DELETE SET NULL,
+  source TEXT NOT NULL CHECK (source IN ('candidate', 'team')),
+  name TEXT NOT NULL,
+  mime TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  at_sec INTEGER,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX attachments_session ON attachments(session_id);
+CREATE INDEX attachments_user ON attachments(user_id);
+
+-- Six-digit codes that confirm an address before joining; hashes only.
+CREATE TABLE join_email_codes (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  email TEXT NOT NULL COLLATE NOCASE,
+  code_hash TEXT NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  expires_at TEXT NOT NULL
+);
+CREATE INDEX join_email_codes_user ON join_email_codes(user_id, email);
+
+-- Ready-made interviews: the product's own (source 'builtin', keys 'builtin:…') and teams'.
+CREATE TABLE templates (
+  key TEXT PRIMARY KEY,
+  source TEXT NOT NULL CHECK (source IN ('builtin', 'team')),
+  workspace_id TEXT REFERENCES workspaces(id) ON DELETE CASCADE,
+  record_json TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+
+CREATE TABLE activity (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  type TEXT NOT NULL,
+  message TEXT NOT NULL,
+  candidate_id TEXT REFERENCES candidates(id) ON DELETE CASCADE,
+  role_id TEXT REFERENCES roles(id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX activity_workspace ON activity(workspace_id, created_at);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
       {1, "accounts", kAccounts},
+      {2, "interviews", kInterviews},
   };
   return list;
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/outbox.hpp"
 #include "accounts/users.hpp"
+#include "roles/demo.hpp"
 
 namespace velmora::service::db {
 
@@ -17,7 +18,10 @@ const std::vector<SeedAccount>& seed_accounts() {
   return list;
 }
 
-bool seed_if_new(Connection& conn, const std::string& now_iso, const std::string& site_url) {
+namespace {
+
+bool seed_accounts_if_new(Connection& conn, const std::string& now_iso,
+                          const std::string& site_url) {
   Transaction tx(conn);
   auto seeded = conn.query("SELECT 1 FROM meta WHERE key = 'seeded'");
   if (seeded.step()) return false;
@@ -52,6 +56,25 @@ bool seed_if_new(Connection& conn, const std::string& now_iso, const std::string
   conn.run("INSERT INTO meta (key, value) VALUES ('seeded', ?)", now_iso);
   tx.commit();
   return true;
+}
+
+}  // namespace
+
+bool seed_if_new(Connection& conn, const std::string& now_iso, const std::string& site_url) {
+  bool added = seed_accounts_if_new(conn, now_iso, site_url);
+  // The demo interviews have their own mark, so databases seeded before they existed get
+  // them too; they belong to the demo workspace and are skipped once it is gone.
+  std::optional<std::string> workspace_id;
+  {
+    auto ws = conn.query(
+        "SELECT w.id FROM workspaces w JOIN memberships m ON m.workspace_id = w.id"
+        " JOIN user_emails e ON e.user_id = m.user_id"
+        " WHERE m.role = 'OWNER' AND e.email = ? LIMIT 1",
+        seed_accounts().front().email);
+    if (ws.step()) workspace_id = ws.text(0);
+  }
+  if (workspace_id) added = roles::seed_demo_interviews(conn, *workspace_id, now_iso) || added;
+  return added;
 }
 
 }  // namespace velmora::service::db
