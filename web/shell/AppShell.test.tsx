@@ -1,6 +1,7 @@
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { API_BASE } from '../api/config';
 import { queryCache } from '../api/query';
 import { Session, type Me } from '../api/session';
 import { SessionProvider } from '../api/SessionProvider';
@@ -76,14 +77,23 @@ const table = buildRouteTable([
   },
 ]);
 
-function setup({ token = null as string | null, me = candidate as Me | null } = {}) {
-  const server = testServer();
+function setup({
+  token = null as string | null,
+  me = candidate as Me | null,
+  account = undefined as (() => Me | null) | undefined,
+} = {}) {
+  // The device sign-in calls go straight to the service's address, without the session.
+  const server = testServer(API_BASE);
+  vi.stubGlobal('fetch', server.fetch);
   let stored = token;
   server.on('GET /v1/client-config', json(200, { appUrl: 'https://site.test' }));
   server.on('GET /v1/auth/token', () =>
     stored ? json(200, { token: jwt({ exp: Date.now() / 1000 + 3600 }) }) : json(401, {}),
   );
-  server.on('GET /v1/me', () => (me ? json(200, me) : json(401, {})));
+  server.on('GET /v1/me', () => {
+    const now = account ? account() : me;
+    return now ? json(200, now) : json(401, {});
+  });
   server.on('POST /v1/auth/sign-out', () => new Response(null, { status: 204 }));
   server.on('GET /v1/me/home', json(200, { todo: [{}, {}] }));
   const session = new Session({
@@ -142,7 +152,10 @@ describe('application shell', () => {
     queryCache.clear();
     breakHome = false;
   });
-  afterEach(() => vi.restoreAllMocks());
+  afterEach(() => {
+    vi.restoreAllMocks();
+    vi.unstubAllGlobals();
+  });
 
   it('lands a signed-in candidate in the portal and signs out to the welcome page', async () => {
     const { menuState } = setup({ token: 'sess' });
@@ -239,5 +252,73 @@ describe('application shell', () => {
     menu('preferences');
     menu('sign-out');
     expect(screen.getByRole('heading', { name: 'Room' })).toBeInTheDocument();
+  });
+
+  it('runs a device sign-in from the welcome page; the browser link polls at once and Cancel goes back', async () => {
+    const open = vi.spyOn(window, 'open').mockImplementation(() => null);
+    const { server, deepLink } = setup({ me: candidate });
+    server.on(
+      'POST /v1/auth/device/start',
+      json(200, {
+        authorizeUrl: 'https://site.test/device',
+        userCode: 'K7QM-4D2P',
+        state: 's 1',
+        expiresAt: new Date(Date.now() + 600_000).toISOString(),
+      }),
+    );
+    server.on('GET /v1/auth/device/poll?state=s%201', json(200, { status: 'PENDING' }));
+    await userEvent.click(await screen.findByRole('link', { name: 'Create a free account' }));
+    expect(
+      await screen.findByRole('heading', { name: 'Create your account in your browser' }),
+    ).toBeInTheDocument();
+    expect(await screen.findByLabelText('Code K 7 Q M - 4 D 2 P')).toHaveTextContent('K7QM-4D2P');
+    expect(open).toHaveBeenCalledWith('https://site.test/device', '_blank', 'noopener,noreferrer');
+    expect(server.calls('POST /v1/auth/device/start')[0]?.body).toMatchObject({ mode: 'signup' });
+
+    deepLink('velmora://auth?done=1');
+    await vi.waitFor(() => expect(server.calls('GET /v1/auth/device/poll?state=s%201')).toHaveLength(1));
+    await userEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(await screen.findByRole('heading', { name: 'Your interview, on your time.' })).toBeInTheDocument();
+    deepLink('velmora://auth?done=1');
+    await new Promise((r) => setTimeout(r, 20));
+    expect(server.calls('GET /v1/auth/device/poll?state=s%201')).toHaveLength(1);
+  });
+
+  it('shows the error view with Try again when the service cannot start a sign-in', async () => {
+    const { server } = setup({ me: null });
+    server.on('POST /v1/auth/device/start', 'network');
+    await userEvent.click(await screen.findByRole('button', { name: 'Sign in' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      "Can't reach Velmora. Check your connection and try again.",
+    );
+    server.on('POST /v1/auth/device/start', json(500, {}));
+    await userEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    await vi.waitFor(() => expect(server.calls('POST /v1/auth/device/start')).toHaveLength(2));
+    expect(await screen.findByRole('alert')).toBeInTheDocument();
+  });
+
+  it('takes an invited organiser from the set-up page to the workspace once they have finished', async () => {
+    const open = vi.spyOn(window, 'open').mockImplementation(() => null);
+    let joined = false;
+    const invited: Me = {
+      user: { id: 'u5', email: 'sam@example.com', accountKind: 'HIRING' },
+      pendingInvite: { token: 'inv/7', workspaceName: 'Harbour & Pine Ltd' },
+    };
+    setup({
+      token: 'sess',
+      account: () =>
+        joined ? { ...invited, pendingInvite: null, workspace: { name: 'Harbour & Pine Ltd' } } : invited,
+    });
+    expect(await screen.findByRole('heading', { name: 'Join Harbour & Pine Ltd' })).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Accept invitation' }));
+    expect(open).toHaveBeenCalledWith('https://site.test/invite/inv%2F7', '_blank', 'noopener,noreferrer');
+    await userEvent.click(screen.getByRole('button', { name: "I've finished" }));
+    expect(screen.getByRole('heading', { name: 'Join Harbour & Pine Ltd' })).toBeInTheDocument();
+    joined = true;
+    await userEvent.click(screen.getByRole('button', { name: "I've finished" }));
+    const nav = await screen.findByRole('navigation', { name: 'Workspace' });
+    expect(screen.getByRole('link', { name: 'Overview' })).toHaveAttribute('aria-current', 'page');
+    expect(nav).toHaveTextContent('Harbour & Pine Ltd');
+    expect(await screen.findByRole('heading', { name: "This page doesn't exist" })).toBeInTheDocument();
   });
 });

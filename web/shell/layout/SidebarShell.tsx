@@ -51,7 +51,7 @@ export function SidebarShell({
     const body = document.body.style.overflow;
     document.body.style.overflow = 'hidden';
     const root = drawer.current;
-    if (root) (firstFocus(root) ?? root).focus();
+    if (root) (root.querySelector<HTMLElement>('a[href]') ?? firstFocus(root) ?? root).focus();
     const back = opener.current;
     return () => {
       document.body.style.overflow = body;
@@ -117,15 +117,17 @@ export function SidebarShell({
       </nav>
       <div ref={main} className="vl-main" inert={drawerOpen}>
         {!narrow && (
-          <button
-            type="button"
-            className="vl-icon-btn vl-collapse"
-            aria-label={collapsed ? t('appShell.showSidebar') : t('appShell.hideSidebar')}
-            aria-pressed={collapsed}
-            onClick={toggleCollapsed}
-          >
-            <SidebarIcon />
-          </button>
+          <div className="vl-main-bar">
+            <button
+              type="button"
+              className="vl-icon-btn"
+              aria-label={collapsed ? t('appShell.showSidebar') : t('appShell.hideSidebar')}
+              aria-pressed={collapsed}
+              onClick={toggleCollapsed}
+            >
+              <SidebarIcon />
+            </button>
+          </div>
         )}
         {children}
       </div>
