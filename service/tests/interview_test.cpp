@@ -462,6 +462,8 @@ TEST_F(Interview, AFullInterviewEndsInADeterministicScoreWithRealQuotes) {
     EXPECT_NE(a.text(0).find("Ngozi Eze completed"), std::string::npos);
   }
 
+  EXPECT_EQ(get_json("/v1/me", access_for(kOwner))["workspace"]["usage"]["awaitingReview"], 1);
+
   // An ended session takes no more turns and no more files.
   convo.push_back({{"role", "user"}, {"content", "Hello?"}});
   auto gone = call(s, "POST", "llm/chat/completions", {{"messages", convo}});
@@ -597,6 +599,68 @@ TEST_F(Interview, OnlyTheRolesWorkspacePractisesIt) {
   EXPECT_EQ(r->status, 404);
   r = api().Post("/v1/practice/sessions", body.dump(), "application/json");
   EXPECT_EQ(r->status, 401);
+}
+
+TEST_F(Interview, DocumentsSharedBeforeCanBeSharedAgainByTheirOwner) {
+  const auto access = access_for(kCandidate);
+  const auto first = start(kExtras, access);
+  auto r = upload(first, "notes.txt", "My study plan.");
+  ASSERT_EQ(r->status, 200) << r->body;
+  const std::string document = body_of(r)["attachment"]["id"];
+
+  const auto second = body_of(api().Post("/v1/me/practice", bearer(access),
+                                         R"({"title":"Agronomist","durationMin":10})",
+                                         "application/json"));
+  const std::string url =
+      "/v1/sessions/" + second["sessionId"].get<std::string>() + "/attachments/reuse";
+  const std::string body = json({{"documentId", document}}).dump();
+  auto h = bearer(second["token"].get<std::string>());
+  EXPECT_EQ(api().Post(url, h, body, "application/json")->status, 401);  // no account named
+  h.emplace("X-Velmora-User", access_for(kOwner));
+  EXPECT_EQ(api().Post(url, h, body, "application/json")->status, 404);  // not theirs
+  h = bearer(second["token"].get<std::string>());
+  h.emplace("X-Velmora-User", access);
+  r = api().Post(url, h, body, "application/json");
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(body_of(r)["attachment"]["name"], "notes.txt");
+  EXPECT_EQ(body_of(r)["left"], 4);
+
+  // Files are refused where the role takes none, and video has no avatar here.
+  const auto audio_only = start(kOpen, access);
+  EXPECT_EQ(error_code(upload(audio_only, "cv.pdf", "%PDF-1.4")), "attachments_off");
+  auto video = call(audio_only, "POST", "video");
+  ASSERT_EQ(video->status, 200);
+  EXPECT_FALSE(body_of(video).contains("token"));
+  EXPECT_EQ(call(audio_only, "POST", "video/started")->status, 204);
+  EXPECT_EQ(call(audio_only, "POST", "video/dance")->status, 404);
+}
+
+TEST_F(Interview, FilesAreTypeCheckedAndBoundedBeforeStorage) {
+  const auto s = start(kExtras, access_for(kCandidate));
+  const struct {
+    const char* name;
+    std::string content;
+    int status;
+  } cases[] = {
+      {"photo.png", std::string("\x89PNG\r\n\x1a\n", 8) + "data", 200},
+      {"photo.jpg", "\xFF\xD8\xFF\xE0" "data", 200},
+      {"photo.png", "GIF89a", 400},          // the name says PNG, the bytes do not
+      {"script.sh", "#!/bin/sh", 400},       // not a shareable type
+      {"binary.txt", std::string("a\0b", 3), 400},
+      {"big.pdf", "%PDF-" + std::string(10 * 1024 * 1024, 'x'), 413},
+      {"exact.pdf", "%PDF-" + std::string(10 * 1024 * 1024 - 5, 'x'), 200},
+  };
+  for (const auto& c : cases) {
+    auto r = upload(s, c.name, c.content);
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(r->status, c.status) << c.name << " " << r->body;
+  }
+  std::size_t stored = 0;
+  for (const auto& e : std::filesystem::directory_iterator(data_dir() / "data" / "files")) {
+    (void)e;
+    ++stored;
+  }
+  EXPECT_EQ(stored, 3u);  // only the accepted ones
 }
 
 }  // namespace

@@ -57,6 +57,10 @@ json workspace_record(db::Connection& db, const std::string& workspace_id) {
   // built-in interviewer is all there is.
   interviewer["customVoice"] = interviewer.value("customVoice", false);
   interviewer["canCreateVoice"] = true;
+  // Candidates who finished an interview and wait for a decision.
+  auto awaiting = db.query(
+      "SELECT COUNT(*) FROM candidates WHERE workspace_id = ? AND stage = 'NEW'", workspace_id);
+  awaiting.step();
   return {
       {"id", s.text(0)},
       {"name", s.text(1)},
@@ -69,7 +73,7 @@ json workspace_record(db::Connection& db, const std::string& workspace_id) {
       {"interviewer", interviewer},
       {"characters", json::array()},
       {"verification", {{"status", "NONE"}}},
-      {"usage", {{"awaitingReview", 0}}},
+      {"usage", {{"awaitingReview", awaiting.integer(0)}}},
       {"createdAt", s.text(9)},
   };
 }

@@ -49,12 +49,6 @@ struct Answer {
   int question;
 };
 
-std::string one_decimal(double v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
-}
-
 const char* verdict(int score) {
   switch (score) {
     case 5:
@@ -216,7 +210,6 @@ json score(const json& role, const json& transcript) {
                    ? ", weakest on " + worst.name + " (" + std::to_string(worst.score) + "/5)."
                    : ", with every area at the same level.";
   }
-  (void)one_decimal;
   return {{"overall", overall},
           {"insufficient", insufficient},
           {"summary", summary},
