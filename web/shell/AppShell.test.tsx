@@ -2,6 +2,8 @@ import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { API_BASE } from '../api/config';
+import { setConsent } from '../api/consent';
+import { resetMeasure, setMeasureSink, type MeasureBody } from '../api/measure';
 import { queryCache } from '../api/query';
 import { Session, type Me } from '../api/session';
 import { SessionProvider } from '../api/SessionProvider';
@@ -39,7 +41,15 @@ function JoinPage() {
   );
 }
 function RoomPage() {
-  return <h1>Room</h1>;
+  const { back } = useRouter();
+  return (
+    <>
+      <h1>Room</h1>
+      <button type="button" onClick={() => back()}>
+        leave room
+      </button>
+    </>
+  );
 }
 function CheckPage() {
   const { flow } = useFlow();
@@ -320,5 +330,21 @@ describe('application shell', () => {
     expect(screen.getByRole('link', { name: 'Overview' })).toHaveAttribute('aria-current', 'page');
     expect(nav).toHaveTextContent('Harbour & Pine Ltd');
     expect(await screen.findByRole('heading', { name: "This page doesn't exist" })).toBeInTheDocument();
+  });
+
+  it('measures the interview from entering the room to leaving it or closing the page, once each', async () => {
+    setConsent({ analytics: true });
+    const sent: MeasureBody[] = [];
+    setMeasureSink((body) => sent.push(body));
+    const names = () => sent.flatMap((b) => b.events.map((e) => `${e.name}:${e.params.mode}`));
+    const { deepLink } = setup();
+    await screen.findByRole('heading', { name: 'Your interview, on your time.' });
+    deepLink('velmora://join?code=ABCD2345');
+    await userEvent.click(await screen.findByRole('button', { name: 'enter room' }));
+    expect(names()).toEqual(['interview_start:interview']);
+    window.dispatchEvent(new Event('pagehide'));
+    await userEvent.click(screen.getByRole('button', { name: 'leave room' }));
+    expect(names()).toEqual(['interview_start:interview', 'interview_end:interview']);
+    resetMeasure();
   });
 });

@@ -256,7 +256,18 @@ export function AppShell({ table = defaultTable }: { table?: RouteTable }) {
     const mode = practice ? 'practice' : 'interview';
     const since = Date.now();
     recordMeasure('interview_start', { mode });
-    return () => recordInterviewEnd(mode, Date.now() - since);
+    // Leaving the room or closing the page ends it, whichever comes first.
+    let ended = false;
+    const end = () => {
+      if (ended) return;
+      ended = true;
+      recordInterviewEnd(mode, Date.now() - since);
+    };
+    window.addEventListener('pagehide', end);
+    return () => {
+      window.removeEventListener('pagehide', end);
+      end();
+    };
   }, [inInterview, practice]);
 
   let body;
