@@ -493,8 +493,15 @@ export function createRoomController(
     if (turn !== 'you' || !engineOpen() || ended) return;
     youSpeaking = false;
     lines = [...lines, { id: lineId(), who: 'you', text: '…', t: elapsedNow(), pending: true }];
-    setTurn('thinking');
+    answered();
     if (conn) sendSpokenAnswer(conn, audio);
+  }
+
+  // The candidate answered: the reply just heard is over, so an interruption from now on
+  // concerns only the next reply and never reports this one's sentences as cut off.
+  function answered() {
+    chain = { ...openChain(), chainOpen: false, acked: true };
+    setTurn('thinking');
   }
 
   function onBargeIn() {
@@ -533,7 +540,7 @@ export function createRoomController(
       interrupt();
     }
     lines = [...lines, { id: lineId(), who: 'you', text: answer, t: elapsedNow(), typed: true }];
-    setTurn('thinking');
+    answered();
     conn?.send({ type: 'text-input', text: `${TYPED_MARKER}${answer}`, images: [] });
     return true;
   }
@@ -590,7 +597,7 @@ export function createRoomController(
           file: { name: s.name },
         })),
       ];
-      setTurn('thinking');
+      answered();
       const markers = shared.map((s) => `[[FILE:${s.id}]]`).join('');
       conn?.send({ type: 'text-input', text: `${TYPED_MARKER}${markers} ${trimmed}`.trim(), images: [] });
     }
