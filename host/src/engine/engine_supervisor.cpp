@@ -22,6 +22,8 @@ struct EngineSupervisor::Record {
   bool monitor_started = false;
   // Bumped at every launch, so a reader of an earlier process no longer adds lines.
   std::uint64_t generation = 0;
+  // Bumped at every announced change, so the monitor can tell its probe is out of date.
+  std::uint64_t changes = 0;
 };
 
 // Shared with the log readers, which may outlive the supervisor by a moment.
@@ -65,6 +67,7 @@ EngineStatus EngineSupervisor::update(Change&& change) {
     std::lock_guard lock(core_->mutex);
     auto& r = core_->record;
     changed = change(r);
+    if (changed) ++r.changes;
     snapshot = {r.state, config_.address.url, r.owned, r.detail};
   }
   core_->changed.notify_all();
@@ -145,8 +148,14 @@ EngineStatus EngineSupervisor::ensure() {
     r.log.clear();
     generation = ++r.generation;
     closing = core_->closing;
-    if (!closing) previous = std::exchange(r.process, std::move(process));
+    if (closing) {
+      // Stopped like any engine this host started, below; not announced.
+      r.state = EngineState::stopped;
+    } else {
+      previous = std::exchange(r.process, std::move(process));
+    }
   }
+  core_->changed.notify_all();
   start_readers(std::move(output), std::move(errors), generation);
   if (closing) {
     // The host began to exit while this launch was under way: the engine must not
@@ -221,16 +230,18 @@ void EngineSupervisor::monitor_loop() {
   for (;;) {
     sleep_for(config_.timings.monitor, [](const Record&) { return false; });
     EngineState state;
+    std::uint64_t seen;
     {
       std::lock_guard lock(core_->mutex);
       if (core_->closing) return;
       state = core_->record.state;
+      seen = core_->record.changes;
     }
     if (state != EngineState::ready) continue;
     if (system_->probe(config_.address.host, config_.address.port)) continue;
-    update([](Record& r) {
-      // A restart may have moved on while the probe ran.
-      if (r.state != EngineState::ready) return false;
+    update([seen](Record& r) {
+      // A restart may have moved on (even to a new `ready`) while the probe ran.
+      if (r.state != EngineState::ready || r.changes != seen) return false;
       r.state = EngineState::error;
       r.detail = std::string(kStoppedUnexpectedlyText);
       return true;
@@ -264,9 +275,12 @@ void EngineSupervisor::start_readers(std::unique_ptr<ByteStream> output,
   }
 }
 
-void EngineSupervisor::stop_process() {
+void EngineSupervisor::stop_process(bool closing) {
   {
     std::lock_guard lock(core_->mutex);
+    // Set with the state, so no waiter sees the host closing while the record still says
+    // `starting`.
+    if (closing) core_->closing = true;
     auto process = std::move(core_->record.process);
     if (process) {
       core_->record.state = EngineState::stopped;
@@ -278,16 +292,11 @@ void EngineSupervisor::stop_process() {
 }
 
 void EngineSupervisor::stop() {
-  {
-    std::lock_guard lock(core_->mutex);
-    core_->closing = true;
-  }
-  core_->changed.notify_all();
-  stop_process();
+  stop_process(true);
 }
 
 EngineStatus EngineSupervisor::restart() {
-  stop_process();
+  stop_process(false);
   sleep_for(config_.timings.restart_pause, [](const Record&) { return false; });
   bool closing;
   update([&](Record& r) {

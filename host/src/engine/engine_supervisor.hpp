@@ -65,7 +65,8 @@ class EngineSupervisor final : public Supervisor {
   struct Record;
 
   EngineStatus wait_for_ready();
-  void stop_process();
+  // Ends the process this host started; `closing` also ends every wait and later launch.
+  void stop_process(bool closing);
   void start_monitor();
   void monitor_loop();
   void start_readers(std::unique_ptr<ByteStream> output, std::unique_ptr<ByteStream> errors,
