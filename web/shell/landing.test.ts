@@ -88,6 +88,7 @@ describe('redirects', () => {
     // signed out: no portal, no workspace
     ['/me/interviews', 'signed-out', null, '/'],
     ['/dashboard', 'signed-out', null, '/'],
+    ['/setup', 'signed-out', null, '/'],
     ['/signin', 'signed-out', null, null],
     ['/join', 'signed-out', null, null],
     ['/nowhere', 'signed-out', null, null],

@@ -37,6 +37,9 @@ export function redirectFor({ path, query, status, me, flow, mode, known }: Redi
     if (!hasWorkspace(me) && isUnder(path, '/dashboard')) return '/me';
     return null;
   }
-  if (status === 'signed-out' && (isUnder(path, '/dashboard') || isUnder(path, '/me'))) return '/';
+  // The set-up page too: it needs an account, and would otherwise wait for one for ever.
+  if (status === 'signed-out' && (isUnder(path, '/dashboard') || isUnder(path, '/me') || path === '/setup')) {
+    return '/';
+  }
   return null;
 }
