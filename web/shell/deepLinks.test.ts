@@ -1,6 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { readDeepLink, type LinkState } from './deepLinks';
-import { readMenuCommand } from './menuCommands';
+import { raiseSearchShortcut, readMenuCommand } from './menuCommands';
 
 const signedOut: LinkState = { path: '/', status: 'signed-out', hasWorkspace: false };
 const candidate: LinkState = { path: '/me/practice', status: 'signed-in', hasWorkspace: false };
@@ -77,5 +77,19 @@ describe('menu commands', () => {
     ]) {
       expect(readMenuCommand(id, { path: '/interview', hasWorkspace: true })).toEqual({ kind: 'ignore' });
     }
+  });
+});
+
+describe('search command', () => {
+  it.each([
+    [true, { ctrlKey: false, metaKey: true }],
+    [false, { ctrlKey: true, metaKey: false }],
+  ])('raises K with the command modifier (mac %s) that reaches document listeners', (mac, modifiers) => {
+    const seen = vi.fn();
+    document.addEventListener('keydown', seen);
+    raiseSearchShortcut(mac);
+    document.removeEventListener('keydown', seen);
+    expect(seen).toHaveBeenCalledTimes(1);
+    expect(seen.mock.calls[0]?.[0]).toMatchObject({ key: 'k', ...modifiers });
   });
 });

@@ -41,8 +41,14 @@ export function readMenuCommand(id: unknown, state: MenuState): MenuAction {
   return { kind: 'ignore' };
 }
 
-/** Opens the workspace search the way its keyboard shortcut does. */
-export function raiseSearchShortcut(mac: boolean, target: EventTarget = window): void {
+/**
+ * Opens the workspace search the way its keyboard shortcut does: the key press starts where
+ * the focus is and bubbles through the document to the window, as a real one would.
+ */
+export function raiseSearchShortcut(
+  mac: boolean,
+  target: EventTarget = document.activeElement ?? document.body,
+): void {
   target.dispatchEvent(
     new KeyboardEvent('keydown', { key: 'k', code: 'KeyK', ctrlKey: !mac, metaKey: mac, bubbles: true }),
   );
