@@ -4,6 +4,7 @@
 // Prints figures only; machines are shared and noisy, so nothing here passes or fails.
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -25,6 +26,12 @@ for (const bin of [host, bare]) {
     process.exit(0);
   }
 }
+
+// The host starts its voice engine after the window shows; a listener standing in for an
+// engine that already runs keeps that separate program out of these figures.
+const engine = createServer((socket) => socket.destroy());
+await new Promise((done) => engine.listen(0, '127.0.0.1', done));
+const env = { ...process.env, VELMORA_ENGINE_HOST: '127.0.0.1', VELMORA_ENGINE_PORT: String(engine.address().port) };
 
 // A field of /proc/PID/status in KiB: VmRSS (all resident pages, shared libraries included)
 // or RssAnon (the process's own memory).
@@ -56,7 +63,7 @@ const descendants = (pid) => {
 function once(bin) {
   return new Promise((resolveRun, reject) => {
     const t0 = performance.now();
-    const child = spawn(bin, [], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const child = spawn(bin, [], { stdio: ['ignore', 'ignore', 'pipe'], env });
     let seen = false;
     let buffered = '';
     const timer = setTimeout(() => {
@@ -102,3 +109,4 @@ console.log(fmt('velmora host from store', results.host));
 console.log(
   `ratio host / bare (medians): ${(median(results.host.map((r) => r.ms)) / median(results.bare.map((r) => r.ms))).toFixed(2)}`,
 );
+engine.close();
