@@ -102,9 +102,8 @@ class Interview : public ServiceTest {
 
   httplib::Result upload(const json& session, const std::string& name, const std::string& content) {
     httplib::MultipartFormDataItems items = {{"file", content, name, "application/octet-stream"}};
-    return api().Post(
-        "/v1/sessions/" + session["sessionId"].get<std::string>() + "/attachments",
-        bearer(session["token"].get<std::string>()), items);
+    return api().Post("/v1/sessions/" + session["sessionId"].get<std::string>() + "/attachments",
+                      bearer(session["token"].get<std::string>()), items);
   }
 };
 
@@ -137,7 +136,8 @@ TEST_F(Interview, CodesAreLookedUpWhateverTheirCaseAndHyphen) {
       EXPECT_EQ(b["reason"], c.reason) << c.code;
     }
     EXPECT_EQ(b["company"]["name"], "Harbour & Pine Ltd");
-    for (const char* f : {"title", "kind", "format", "durationMin", "requireMic", "locationRequired"}) {
+    for (const char* f :
+         {"title", "kind", "format", "durationMin", "requireMic", "locationRequired"}) {
       EXPECT_TRUE(b["role"].contains(f)) << c.code << " lacks role." << f;
     }
     if (c.personal) {
@@ -173,8 +173,8 @@ TEST_F(Interview, LocationIsCheckedAgainstTheRolesPlaces) {
     const char* label;  // nullptr: no place
     bool allowed;
   } cases[] = {
-      {6.52, 3.38, "Lagos, Nigeria", true},                        // Yaba
-      {6.70, 3.24, "Ogun, Nigeria", true},                         // Ota
+      {6.52, 3.38, "Lagos, Nigeria", true},                       // Yaba
+      {6.70, 3.24, "Ogun, Nigeria", true},                        // Ota
       {9.07, 7.48, "Federal Capital Territory, Nigeria", false},  // Abuja
       {51.50, -0.12, "United Kingdom", false},
       {0.0, -30.0, nullptr, false},  // mid-Atlantic
@@ -280,7 +280,7 @@ TEST_F(Interview, APersonalPasscodeJoinsAsTheInvitedCandidate) {
   EXPECT_EQ(s["role"]["title"], "Finance Analyst");
   EXPECT_EQ(s["candidate"]["name"], "Ngozi Eze");
   EXPECT_EQ(s["llm"]["baseUrl"], "http://localhost:" + std::to_string(service_->api_port()) +
-                                      "/v1/sessions/" + s["sessionId"].get<std::string>() + "/llm");
+                                     "/v1/sessions/" + s["sessionId"].get<std::string>() + "/llm");
   EXPECT_EQ(s["persona"]["id"], "amara");
   EXPECT_EQ(s["persona"]["voice"], "alba");
   // No must-ask questions: about five from the rubric.
@@ -363,12 +363,14 @@ TEST_F(Interview, AFullInterviewEndsInADeterministicScoreWithRealQuotes) {
   st = state(s);
   EXPECT_EQ(st["paused"], false);
   const auto elapsed = st["elapsedSec"].get<int>();
-  ASSERT_EQ(body_of(call(s, "POST", "device", {{"camera", false}, {"mic", false}}))["paused"], true);
+  ASSERT_EQ(body_of(call(s, "POST", "device", {{"camera", false}, {"mic", false}}))["paused"],
+            true);
   advance(std::chrono::seconds(45));
   st = state(s);
   EXPECT_EQ(st["paused"], true);
   EXPECT_EQ(st["elapsedSec"], elapsed);
-  ASSERT_EQ(body_of(call(s, "POST", "device", {{"camera", false}, {"mic", true}}))["paused"], false);
+  ASSERT_EQ(body_of(call(s, "POST", "device", {{"camera", false}, {"mic", true}}))["paused"],
+            false);
   EXPECT_EQ(state(s)["elapsedSec"], elapsed);
 
   // Extra time: steps of 10, 20 and 30 up to 30 minutes in all.
@@ -429,7 +431,8 @@ TEST_F(Interview, AFullInterviewEndsInADeterministicScoreWithRealQuotes) {
       bool found = false;
       for (const auto& turn : saved.transcript) {
         if (turn["speaker"] == "candidate" && turn["t"] == e["t"] &&
-            turn["text"].get<std::string>().find(e["quote"].get<std::string>()) != std::string::npos) {
+            turn["text"].get<std::string>().find(e["quote"].get<std::string>()) !=
+                std::string::npos) {
           found = true;
         }
       }
@@ -451,8 +454,8 @@ TEST_F(Interview, AFullInterviewEndsInADeterministicScoreWithRealQuotes) {
   // The candidate now waits for a decision, and the workspace heard about it.
   {
     auto lease = context().db.acquire();
-    auto c = lease->query(
-        "SELECT stage, interview_status, result FROM candidates WHERE id = ?", *saved.candidate_id);
+    auto c = lease->query("SELECT stage, interview_status, result FROM candidates WHERE id = ?",
+                          *saved.candidate_id);
     ASSERT_TRUE(c.step());
     EXPECT_EQ(c.text(0), "NEW");
     EXPECT_EQ(c.text(1), "COMPLETED");
@@ -560,8 +563,8 @@ TEST_F(Interview, PracticeRunsAreScoredPrivatelyAndCompared) {
   EXPECT_FALSE(report["transcript"].empty());
 
   // Starting a finished run again opens a new one from the same set-up.
-  auto restart = api().Post("/v1/me/practice/" + first + "/start", bearer(access), "{}",
-                            "application/json");
+  auto restart =
+      api().Post("/v1/me/practice/" + first + "/start", bearer(access), "{}", "application/json");
   ASSERT_EQ(restart->status, 200);
   EXPECT_NE(body_of(restart)["sessionId"], first);
   EXPECT_EQ(body_of(restart)["role"]["title"], "Customer Service Representative");
@@ -569,10 +572,11 @@ TEST_F(Interview, PracticeRunsAreScoredPrivatelyAndCompared) {
   // Nobody else can read or start it, and no workspace sees a candidate for it.
   const auto other = access_for(kOwner);
   EXPECT_EQ(api().Get("/v1/me/practice/" + second, bearer(other))->status, 404);
-  EXPECT_EQ(api().Post("/v1/me/practice/" + second + "/start", bearer(other), "{}",
-                       "application/json")
-                ->status,
-            404);
+  EXPECT_EQ(
+      api()
+          .Post("/v1/me/practice/" + second + "/start", bearer(other), "{}", "application/json")
+          ->status,
+      404);
   auto lease = context().db.acquire();
   auto c = lease->query("SELECT COUNT(*) FROM candidates WHERE source = 'link'");
   c.step();
@@ -608,9 +612,9 @@ TEST_F(Interview, DocumentsSharedBeforeCanBeSharedAgainByTheirOwner) {
   ASSERT_EQ(r->status, 200) << r->body;
   const std::string document = body_of(r)["attachment"]["id"];
 
-  const auto second = body_of(api().Post("/v1/me/practice", bearer(access),
-                                         R"({"title":"Agronomist","durationMin":10})",
-                                         "application/json"));
+  const auto second =
+      body_of(api().Post("/v1/me/practice", bearer(access),
+                         R"({"title":"Agronomist","durationMin":10})", "application/json"));
   const std::string url =
       "/v1/sessions/" + second["sessionId"].get<std::string>() + "/attachments/reuse";
   const std::string body = json({{"documentId", document}}).dump();
@@ -643,9 +647,12 @@ TEST_F(Interview, FilesAreTypeCheckedAndBoundedBeforeStorage) {
     int status;
   } cases[] = {
       {"photo.png", std::string("\x89PNG\r\n\x1a\n", 8) + "data", 200},
-      {"photo.jpg", "\xFF\xD8\xFF\xE0" "data", 200},
-      {"photo.png", "GIF89a", 400},          // the name says PNG, the bytes do not
-      {"script.sh", "#!/bin/sh", 400},       // not a shareable type
+      {"photo.jpg",
+       "\xFF\xD8\xFF\xE0"
+       "data",
+       200},
+      {"photo.png", "GIF89a", 400},     // the name says PNG, the bytes do not
+      {"script.sh", "#!/bin/sh", 400},  // not a shareable type
       {"binary.txt", std::string("a\0b", 3), 400},
       {"big.pdf", "%PDF-" + std::string(10 * 1024 * 1024, 'x'), 413},
       {"exact.pdf", "%PDF-" + std::string(10 * 1024 * 1024 - 5, 'x'), 200},

@@ -35,9 +35,10 @@ TEST(Greeting, FollowsTheKindAndWhetherATitleIsSet) {
 }
 
 TEST(Questions, MustAskFirstElseAboutFiveFromTheRubric) {
-  const json with = {{"questions", json::array({{{"id", "a"}, {"text", "First?"}},
-                                                {{"id", "b"}, {"text", "  "}},
-                                                {{"id", "c"}, {"text", "Second?"}, {"followUp", false}}})}};
+  const json with = {
+      {"questions", json::array({{{"id", "a"}, {"text", "First?"}},
+                                 {{"id", "b"}, {"text", "  "}},
+                                 {{"id", "c"}, {"text", "Second?"}, {"followUp", false}}})}};
   const auto asked = questions_for(with);
   ASSERT_EQ(asked.size(), 2u);  // blank questions are skipped
   EXPECT_EQ(asked[1].text, "Second?");
@@ -57,15 +58,14 @@ class Script : public ::testing::Test {
                {"description",
                 "You will drive a refrigerated van between Ogun farms and Lagos shops. The shift "
                 "starts at five in the morning. Drivers are paid every two weeks."},
-               {"questions",
-                json::array({{{"id", "q1"}, {"text", "Tell me about your driving."}},
-                             {{"id", "q2"}, {"text", "How do you plan a route?"}}})}};
+               {"questions", json::array({{{"id", "q1"}, {"text", "Tell me about your driving."}},
+                                          {{"id", "q2"}, {"text", "How do you plan a route?"}}})}};
   json state = json::object();
   int remaining = 600;
 
   Reply send(const std::string& content) {
-    const Context ctx{role, "Harbour", "We move fresh produce.", "Amara", "Goodbye now.", remaining,
-                      {}};
+    const Context ctx{role,      "Harbour", "We move fresh produce.", "Amara", "Goodbye now.",
+                      remaining, {}};
     return respond(state, ctx, parse_message(content));
   }
 };
@@ -80,6 +80,7 @@ TEST_F(Script, RecognisesRepeatsQuestionsAndAnswers) {
       {"what do you mean", "The question was:"},
       {"What time does the shift start?", "The shift starts at five in the morning."},
       {"how are drivers paid", "Drivers are paid every two weeks."},
+      {"can i ask when the shift starts", "The shift starts at five in the morning."},
       {"Is there a company car for the weekend?", "I don't have that detail here"},
   };
   for (const auto& c : cases) {
@@ -99,7 +100,8 @@ TEST_F(Script, FollowsUpOnceThenMovesOnAndClosesWhenTimeRunsOut) {
   auto r = send("I drive well.");
   EXPECT_NE(r.text.find("specific example"), std::string::npos);
   r = send("Still short.");  // no second follow-up
-  EXPECT_NE(r.text.find("One last question. How do you plan a route?"), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find("One last question. How do you plan a route?"), std::string::npos)
+      << r.text;
   remaining = 30;
   r = send("I look at the map.");
   EXPECT_FALSE(r.closed);  // a thin answer still gets its follow-up
@@ -157,10 +159,11 @@ TEST(Scorer, MoreSpecificAnswersScoreHigherAndTooLittleIsFlagged) {
   EXPECT_FALSE(strong["strengths"].empty());
   for (const auto& c : strong["competencies"]) {
     for (const auto& e : c["evidence"]) {
-      EXPECT_NE(rich.find(e["quote"].get<std::string>()) == std::string::npos &&
-                    std::string(" I also trained two juniors.").find(e["quote"].get<std::string>()) ==
-                        std::string::npos,
-                true)
+      EXPECT_NE(
+          rich.find(e["quote"].get<std::string>()) == std::string::npos &&
+              std::string(" I also trained two juniors.").find(e["quote"].get<std::string>()) ==
+                  std::string::npos,
+          true)
           << e["quote"];
     }
   }
@@ -172,8 +175,8 @@ TEST(Places, TheNearestTownWithinRangeGivesStateAndCountry) {
     const char* country;  // nullptr: unknown
     const char* state;
   } cases[] = {
-      {6.52, 3.38, "NG", "NG-LA"},  {7.15, 3.36, "NG", "NG-OG"}, {5.56, -0.20, "GH", "GH-AA"},
-      {51.5, -0.1, "GB", ""},       {0.0, -30.0, nullptr, ""},   {95.0, 0.0, nullptr, ""},
+      {6.52, 3.38, "NG", "NG-LA"}, {7.15, 3.36, "NG", "NG-OG"}, {5.56, -0.20, "GH", "GH-AA"},
+      {51.5, -0.1, "GB", ""},      {0.0, -30.0, nullptr, ""},   {95.0, 0.0, nullptr, ""},
   };
   for (const auto& c : cases) {
     const auto p = places::locate(c.lat, c.lon);

@@ -100,7 +100,8 @@ json public_description(http::RequestContext& ctx, const Found& f,
   json shared = json::array();
   if (f.candidate) {
     auto s = ctx.db.query(
-        "SELECT name FROM attachments WHERE candidate_id = ? AND source = 'team' ORDER BY created_at",
+        "SELECT name FROM attachments WHERE candidate_id = ? AND source = 'team' ORDER BY "
+        "created_at",
         f.candidate->id);
     while (s.step()) shared.push_back(s.text(0));
   }
@@ -226,7 +227,8 @@ bool email_confirmed(http::RequestContext& ctx, const std::string& user_id,
   ctx.db.run("DELETE FROM join_email_codes WHERE id = ?", id);
   // The code proves the address: when it is one of the account's, it is now confirmed.
   ctx.db.run(
-      "UPDATE user_emails SET verified_at = ? WHERE user_id = ? AND email = ? AND verified_at IS NULL",
+      "UPDATE user_emails SET verified_at = ? WHERE user_id = ? AND email = ? AND verified_at IS "
+      "NULL",
       now, user_id, email);
   return true;
 }
@@ -284,8 +286,8 @@ void start_session(http::RequestContext& ctx) {
   if (places::limits(rule)) {
     const auto where = body.optional_object("location");
     if (!where) throw http::ApiError(400, "location_required");
-    const auto place = places::locate(coordinate(*where, "lat", -90, 90),
-                                      coordinate(*where, "lon", -180, 180));
+    const auto place =
+        places::locate(coordinate(*where, "lat", -90, 90), coordinate(*where, "lon", -180, 180));
     if (!place) throw http::ApiError(400, "location_unknown");
     if (!places::allowed(rule, *place)) {
       throw http::ApiError(403, "region", {{"place", place->label}});
@@ -309,9 +311,10 @@ void start_session(http::RequestContext& ctx) {
 
   const auto& role = found->role;
   const std::string now = ctx.app.now_iso();
-  roles::Candidate candidate = found->candidate ? *found->candidate
-                               : roles::find_candidate_by_email(ctx.db, role.id, email)
-                                   .value_or(roles::Candidate{});
+  roles::Candidate candidate =
+      found->candidate
+          ? *found->candidate
+          : roles::find_candidate_by_email(ctx.db, role.id, email).value_or(roles::Candidate{});
   if (candidate.id.empty()) {
     candidate = roles::add_link_candidate(ctx.db, role, name, email, phone, now);
   } else if (used_up(ctx.db, role, candidate.id)) {
@@ -392,9 +395,10 @@ void register_join_routes(http::Router& r) {
       ctx.json(200, {{"place", nullptr}, {"allowed", false}});
       return;
     }
-    ctx.json(200, {{"place", places::to_json(*place)},
-                   {"allowed", places::allowed(found->role.record.value("locationRule", json(nullptr)),
-                                               *place)}});
+    ctx.json(200,
+             {{"place", places::to_json(*place)},
+              {"allowed",
+               places::allowed(found->role.record.value("locationRule", json(nullptr)), *place)}});
   });
 
   r.post(std::string(kCodePath) + "/sessions", start_session);

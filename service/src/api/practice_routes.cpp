@@ -141,8 +141,8 @@ void register_practice_routes(http::Router& r) {
     role["format"] = "AUDIO";
     role["allowAttachments"] = true;
     if (!role.contains("documentNames")) {
-      role["documentNames"] = description && !description->empty() ? json::array()
-                                                                    : json::array({"CV"});
+      role["documentNames"] =
+          description && !description->empty() ? json::array() : json::array({"CV"});
     }
     role = roles::with_defaults(std::move(role));
 

@@ -40,8 +40,8 @@ std::optional<std::string> user_header(http::RequestContext& ctx) {
 }
 
 int files_left(db::Connection& db, const std::string& session_id) {
-  auto s = db.query("SELECT COUNT(*) FROM attachments WHERE session_id = ? AND source = 'candidate'",
-                    session_id);
+  auto s = db.query(
+      "SELECT COUNT(*) FROM attachments WHERE session_id = ? AND source = 'candidate'", session_id);
   s.step();
   return std::max(0, sessions::kMaxFilesPerInterview - static_cast<int>(s.integer(0)));
 }
@@ -104,14 +104,16 @@ std::vector<std::string> stream_pieces(const std::string& text) {
 
 void answer_chat(http::RequestContext& ctx, const std::string& id, const std::string& reply,
                  bool stream) {
-  const std::string completion_id = "chatcmpl-" + id + "-" + crypto::sha256_hex(reply).substr(0, 12);
+  const std::string completion_id =
+      "chatcmpl-" + id + "-" + crypto::sha256_hex(reply).substr(0, 12);
   if (!stream) {
-    ctx.json(200, {{"id", completion_id},
-                   {"object", "chat.completion"},
-                   {"model", kModel},
-                   {"choices", json::array({{{"index", 0},
-                                             {"message", {{"role", "assistant"}, {"content", reply}}},
-                                             {"finish_reason", "stop"}}})}});
+    ctx.json(200,
+             {{"id", completion_id},
+              {"object", "chat.completion"},
+              {"model", kModel},
+              {"choices", json::array({{{"index", 0},
+                                        {"message", {{"role", "assistant"}, {"content", reply}}},
+                                        {"finish_reason", "stop"}}})}});
     return;
   }
   ctx.res.status = 200;
@@ -121,12 +123,12 @@ void answer_chat(http::RequestContext& ctx, const std::string& id, const std::st
   ctx.res.set_chunked_content_provider(
       "text/event-stream", [pieces, completion_id](std::size_t, httplib::DataSink& sink) {
         const auto event = [&](const json& delta, const json& finish) {
-          const json chunk = {{"id", completion_id},
-                              {"object", "chat.completion.chunk"},
-                              {"model", kModel},
-                              {"choices", json::array({{{"index", 0},
-                                                        {"delta", delta},
-                                                        {"finish_reason", finish}}})}};
+          const json chunk = {
+              {"id", completion_id},
+              {"object", "chat.completion.chunk"},
+              {"model", kModel},
+              {"choices",
+               json::array({{{"index", 0}, {"delta", delta}, {"finish_reason", finish}}})}};
           const std::string line =
               "data: " + chunk.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
           return sink.write(line.data(), line.size());
@@ -236,9 +238,11 @@ void upload(http::RequestContext& ctx) {
       " mime, size, at_sec, created_at) VALUES (?, ?, ?, ?, ?, 'candidate', ?, ?, ?, ?, ?)",
       attachment_id, attachment_id, s.id, s.candidate_id, s.user_id, name, mime,
       static_cast<long long>(file.content.size()), at, ctx.app.now_iso());
-  ctx.json(200, {{"attachment", {{"id", attachment_id}, {"name", name}, {"mime", mime},
-                                 {"size", file.content.size()}}},
-                 {"left", files_left(ctx.db, s.id)}});
+  ctx.json(
+      200,
+      {{"attachment",
+        {{"id", attachment_id}, {"name", name}, {"mime", mime}, {"size", file.content.size()}}},
+       {"left", files_left(ctx.db, s.id)}});
 }
 
 void reuse(http::RequestContext& ctx) {
@@ -259,11 +263,13 @@ void reuse(http::RequestContext& ctx) {
   ctx.db.run(
       "INSERT INTO attachments (id, file_id, session_id, candidate_id, user_id, source, name,"
       " mime, size, at_sec, created_at) VALUES (?, ?, ?, ?, ?, 'candidate', ?, ?, ?, ?, ?)",
-      attachment_id, d.text(0), s.id, s.candidate_id, *user, d.text(1), d.text(2), d.integer(3),
-      at, ctx.app.now_iso());
-  ctx.json(200, {{"attachment", {{"id", attachment_id}, {"name", d.text(1)}, {"mime", d.text(2)},
-                                 {"size", d.integer(3)}}},
-                 {"left", files_left(ctx.db, s.id)}});
+      attachment_id, d.text(0), s.id, s.candidate_id, *user, d.text(1), d.text(2), d.integer(3), at,
+      ctx.app.now_iso());
+  ctx.json(
+      200,
+      {{"attachment",
+        {{"id", attachment_id}, {"name", d.text(1)}, {"mime", d.text(2)}, {"size", d.integer(3)}}},
+       {"left", files_left(ctx.db, s.id)}});
 }
 
 }  // namespace
@@ -377,7 +383,8 @@ void register_session_routes(http::Router& r) {
   r.get(base + "/llm/models", [](http::RequestContext& ctx) {
     const auto s = sessions::authorise(ctx, ctx.param(1));
     if (s.ended()) throw http::ApiError(410, "session_ended");
-    ctx.json(200, {{"object", "list"}, {"data", json::array({{{"id", kModel}, {"object", "model"}}})}});
+    ctx.json(200,
+             {{"object", "list"}, {"data", json::array({{{"id", kModel}, {"object", "model"}}})}});
   });
 
   r.post(base + "/llm/chat/completions", chat);

@@ -153,7 +153,6 @@ CREATE TABLE meta (
 );
 )sql";
 
-
 // Version 2: roles and their candidates, interview sessions (with the interviewer's state,
 // the transcript and the scoring), files shared in interviews, e-mail codes for joining,
 // practice templates and the workspace activity feed.

@@ -28,12 +28,22 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
   return s;
 }
 
-const char* const kRepeatPhrases[] = {
-    "repeat",           "say that again",      "say it again",        "what do you mean",
-    "what does that mean", "didnt understand", "dont understand",     "didnt catch",
-    "didnt get that",   "pardon",              "come again",          "rephrase",
-    "what was the question", "whats the question", "what is the question",
-    "clarify the question"};
+const char* const kRepeatPhrases[] = {"repeat",
+                                      "say that again",
+                                      "say it again",
+                                      "what do you mean",
+                                      "what does that mean",
+                                      "didnt understand",
+                                      "dont understand",
+                                      "didnt catch",
+                                      "didnt get that",
+                                      "pardon",
+                                      "come again",
+                                      "rephrase",
+                                      "what was the question",
+                                      "whats the question",
+                                      "what is the question",
+                                      "clarify the question"};
 
 bool asks_to_repeat(const std::string& text) {
   const std::string n = text::normalise(text);
@@ -44,10 +54,11 @@ bool asks_to_repeat(const std::string& text) {
   return false;
 }
 
-const char* const kQuestionStarts[] = {
-    "what", "how", "who", "when", "where", "why", "is", "are", "does", "do", "will",
-    "would", "can you tell", "could you tell", "can i ask", "may i ask", "i wanted to ask",
-    "i have a question", "is there", "are there"};
+const char* const kAskingPhrases[] = {"can i ask",       "may i ask",     "could i ask",
+                                      "i wanted to ask", "i want to ask", "i have a question"};
+const char* const kQuestionStarts[] = {"what", "how",   "who",          "when",          "where",
+                                       "why",  "is",    "are",          "does",          "do",
+                                       "will", "would", "can you tell", "could you tell"};
 
 bool asks_a_question(const std::string& raw) {
   const std::string t = http::trim(raw);
@@ -55,17 +66,18 @@ bool asks_a_question(const std::string& raw) {
   if (words.empty() || words.size() > 40) return false;
   if (t.back() == '?') return true;
   if (words.size() > 20) return false;
-  // Spoken questions arrive without a question mark; an answer such as "when I was at…"
-  // must not count, so a first-person word near the start rules it out.
-  for (std::size_t i = 0; i < std::min<std::size_t>(3, words.size()); ++i) {
-    if (words[i] == "i" || words[i] == "im" || words[i] == "ive" || words[i] == "my") {
-      return words[0] == "i" && (text::has_phrase(text::normalise(t), "i wanted to ask") ||
-                                 text::has_phrase(text::normalise(t), "i have a question"));
-    }
-  }
+  // Spoken questions arrive without a question mark.
   const std::string n = text::normalise(t);
-  for (const char* s : kQuestionStarts) {
-    if (n.rfind(std::string(s) + " ", 0) == 0) return true;
+  for (const char* p : kAskingPhrases) {
+    if (n.rfind(std::string(p) + " ", 0) == 0) return true;
+  }
+  // An answer such as "when I was at…" must not count: a first-person word near the start
+  // rules the rest out.
+  for (std::size_t i = 0; i < std::min<std::size_t>(3, words.size()); ++i) {
+    if (words[i] == "i" || words[i] == "im" || words[i] == "ive" || words[i] == "my") return false;
+  }
+  for (const char* p : kQuestionStarts) {
+    if (n.rfind(std::string(p) + " ", 0) == 0) return true;
   }
   return false;
 }
@@ -134,7 +146,7 @@ std::string plain_words(const Question& q, const nlohmann::json& role) {
 struct State {
   bool started = false;
   bool closed = false;
-  int index = 0;           // the question being asked
+  int index = 0;             // the question being asked
   bool followed_up = false;  // a follow-up was asked for it
   bool asking_follow_up = false;
 
@@ -261,8 +273,8 @@ Reply respond(json& state_json, const Context& ctx, const Message& message) {
   State s = State::from(state_json);
   Reply reply;
   const auto current = [&]() -> const Question& {
-    return questions[static_cast<std::size_t>(std::clamp<int>(s.index, 0,
-                                                              static_cast<int>(questions.size()) - 1))];
+    return questions[static_cast<std::size_t>(
+        std::clamp<int>(s.index, 0, static_cast<int>(questions.size()) - 1))];
   };
   const auto current_prompt = [&]() {
     return s.asking_follow_up ? follow_up_for(ctx, s.index) : current().text;
@@ -279,8 +291,8 @@ Reply respond(json& state_json, const Context& ctx, const Message& message) {
       reply.text = ctx.closing_message;
     } else if (!s.started) {
       s.started = true;
-      reply.text = greeting(ctx.role, ctx.persona, ctx.company) + " Let's begin. " +
-                   questions.front().text;
+      reply.text =
+          greeting(ctx.role, ctx.persona, ctx.company) + " Let's begin. " + questions.front().text;
     } else {
       reply.text = "Welcome back. Let's pick up where we left off. " + current_prompt();
     }
@@ -306,8 +318,9 @@ Reply respond(json& state_json, const Context& ctx, const Message& message) {
                           (said.empty() || (text::word_count(said) < kThinWords &&
                                             !asks_to_repeat(said) && !asks_a_question(said)));
   if (s.closed) {
-    reply.text = lead + "Thank you again. The interview is finished, so you can end it whenever "
-                        "you're ready.";
+    reply.text = lead +
+                 "Thank you again. The interview is finished, so you can end it whenever "
+                 "you're ready.";
     reply.closed = true;
   } else if (files_only) {
     reply.text = lead + "Back to the question: " + current_prompt();
@@ -319,12 +332,12 @@ Reply respond(json& state_json, const Context& ctx, const Message& message) {
   } else if (asks_a_question(said)) {
     const std::string answer = answer_from_sources(said, ctx);
     const auto& kind = roles::kind(str(ctx.role, "kind"));
-    reply.text = lead + "Good question. " +
-                 (answer.empty() ? std::string("I don't have that detail here, but the ") +
-                                       kind.team_words + " at " + ctx.company +
-                                       " will be glad to answer it."
-                                 : answer) +
-                 " Now, back to the question. " + current_prompt();
+    reply.text =
+        lead + "Good question. " +
+        (answer.empty() ? std::string("I don't have that detail here, but the ") + kind.team_words +
+                              " at " + ctx.company + " will be glad to answer it."
+                        : answer) +
+        " Now, back to the question. " + current_prompt();
   } else {
     // An answer to the current question.
     reply.question = s.index;
@@ -345,7 +358,8 @@ Reply respond(json& state_json, const Context& ctx, const Message& message) {
         reply.text = close(lead + "Thank you. We're out of time, so let's stop there. ");
       } else {
         const bool last = s.index + 1 == static_cast<int>(questions.size());
-        reply.text = lead + (last ? "Thank you. One last question. " : "Thank you. Next question. ") +
+        reply.text = lead +
+                     (last ? "Thank you. One last question. " : "Thank you. Next question. ") +
                      current().text;
       }
     }

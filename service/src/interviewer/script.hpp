@@ -49,12 +49,12 @@ struct Message {
 Message parse_message(const std::string& content);
 
 struct Context {
-  const nlohmann::json& role;      // the role record (title, kind, durationMin, description…)
-  std::string company;             // organisation name
-  std::string about;               // organisation's about text
-  std::string persona;             // interviewer's name
-  std::string closing_message;     // said last
-  int remaining_sec = 0;           // on the interview clock
+  const nlohmann::json& role;   // the role record (title, kind, durationMin, description…)
+  std::string company;          // organisation name
+  std::string about;            // organisation's about text
+  std::string persona;          // interviewer's name
+  std::string closing_message;  // said last
+  int remaining_sec = 0;        // on the interview clock
   std::vector<std::string> file_names;  // names of the message's files, in order
 };
 

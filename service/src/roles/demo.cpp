@@ -125,8 +125,8 @@ json scholarship() {
 }
 
 json practice_template(const char* slug, const char* kind, const char* title, const char* category,
-                       const char* seniority, int minutes, const char* description,
-                       json questions, json documents, json tags) {
+                       const char* seniority, int minutes, const char* description, json questions,
+                       json documents, json tags) {
   return {{"key", std::string("builtin:") + slug},
           {"slug", slug},
           {"source", "builtin"},
@@ -160,14 +160,13 @@ std::vector<json> templates() {
                                 "role-knowledge")}),
           json::array({"CV"}), json::array({"customer service", "communication"})),
       practice_template(
-          "us-student-visa-f1", "MOCK", "US student visa (F-1)", "Visa and immigration", "MID",
-          10,
+          "us-student-visa-f1", "MOCK", "US student visa (F-1)", "Visa and immigration", "MID", 10,
           "A consular officer asks about your study plans, your funding and your ties to home.",
-          json::array({question("v1", "Why did you choose this university and this course?",
-                                "answer-quality"),
-                       question("v2", "Who is paying for your studies, and how?", "structure"),
-                       question("v3", "What will you do after you graduate?",
-                                "confidence-and-composure")}),
+          json::array(
+              {question("v1", "Why did you choose this university and this course?",
+                        "answer-quality"),
+               question("v2", "Who is paying for your studies, and how?", "structure"),
+               question("v3", "What will you do after you graduate?", "confidence-and-composure")}),
           json::array({"Admission letter", "Bank statement", "Passport"}),
           json::array({"visa", "study abroad"})),
       practice_template("mba-admissions", "ADMISSIONS", "MBA admissions interview",

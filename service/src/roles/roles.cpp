@@ -15,16 +15,17 @@ Role role_from(db::Statement& s) {
   return Role{s.text(0), s.text(1), s.text(2), s.text(3), with_defaults(std::move(record))};
 }
 
-constexpr const char* kRoleColumns = "SELECT id, workspace_id, code, status, record_json FROM roles";
+constexpr const char* kRoleColumns =
+    "SELECT id, workspace_id, code, status, record_json FROM roles";
 
 constexpr const char* kCandidateColumns =
     "SELECT id, role_id, workspace_id, user_id, name, email, phone, source, stage,"
     " interview_status, passcode FROM candidates";
 
 Candidate candidate_from(db::Statement& s) {
-  return Candidate{s.text(0),          s.text(1), s.text(2), s.optional_text(3),
-                   s.text(4),          s.text(5), s.optional_text(6), s.text(7),
-                   s.text(8),          s.text(9), s.optional_text(10)};
+  return Candidate{s.text(0), s.text(1), s.text(2),          s.optional_text(3),
+                   s.text(4), s.text(5), s.optional_text(6), s.text(7),
+                   s.text(8), s.text(9), s.optional_text(10)};
 }
 
 std::optional<Candidate> one_candidate(db::Statement s) {
@@ -76,7 +77,8 @@ std::string fresh_code(db::Connection& db) {
   for (;;) {
     const std::string code = ids::user_code();
     auto s = db.query(
-        "SELECT 1 FROM roles WHERE code = ?1 UNION ALL SELECT 1 FROM candidates WHERE passcode = ?1",
+        "SELECT 1 FROM roles WHERE code = ?1 UNION ALL SELECT 1 FROM candidates WHERE passcode = "
+        "?1",
         code);
     if (!s.step()) return code;
   }
@@ -127,17 +129,17 @@ std::optional<Candidate> find_candidate_by_passcode(db::Connection& db, const st
 
 std::optional<Candidate> find_candidate_by_email(db::Connection& db, const std::string& role_id,
                                                  const std::string& email) {
-  return one_candidate(db.query(
-      std::string(kCandidateColumns) + " WHERE role_id = ? AND email = ?", role_id, email));
+  return one_candidate(db.query(std::string(kCandidateColumns) + " WHERE role_id = ? AND email = ?",
+                                role_id, email));
 }
 
 std::optional<Candidate> find_candidate_by_invite_token(db::Connection& db,
                                                         const std::string& role_id,
                                                         const std::string& token) {
   if (token.empty() || token.size() > 200) return std::nullopt;
-  return one_candidate(db.query(std::string(kCandidateColumns) +
-                                    " WHERE role_id = ? AND invite_token_hash = ?",
-                                role_id, crypto::sha256_hex(token)));
+  return one_candidate(
+      db.query(std::string(kCandidateColumns) + " WHERE role_id = ? AND invite_token_hash = ?",
+               role_id, crypto::sha256_hex(token)));
 }
 
 AddedCandidate add_invited_candidate(db::Connection& db, const Role& role, const std::string& name,
@@ -146,8 +148,16 @@ AddedCandidate add_invited_candidate(db::Connection& db, const Role& role, const
                                      const std::string& passcode, const std::string& now_iso) {
   AddedCandidate out;
   out.invite_token = "vlc_" + crypto::random_token(24);
-  out.candidate = Candidate{ids::make("can"), role.id, role.workspace_id, std::nullopt,
-                            name, email, phone, "invite", "INVITED", "INVITED",
+  out.candidate = Candidate{ids::make("can"),
+                            role.id,
+                            role.workspace_id,
+                            std::nullopt,
+                            name,
+                            email,
+                            phone,
+                            "invite",
+                            "INVITED",
+                            "INVITED",
                             passcode.empty() ? fresh_code(db) : passcode};
   db.run(
       "INSERT INTO candidates (id, role_id, workspace_id, name, email, phone, source, stage,"
@@ -161,8 +171,8 @@ AddedCandidate add_invited_candidate(db::Connection& db, const Role& role, const
 Candidate add_link_candidate(db::Connection& db, const Role& role, const std::string& name,
                              const std::string& email, const std::optional<std::string>& phone,
                              const std::string& now_iso) {
-  Candidate c{ids::make("can"), role.id, role.workspace_id, std::nullopt, name, email, phone,
-              "link", "INVITED", "INVITED", std::nullopt};
+  Candidate c{ids::make("can"), role.id,   role.workspace_id, std::nullopt, name, email, phone,
+              "link",           "INVITED", "INVITED",         std::nullopt};
   db.run(
       "INSERT INTO candidates (id, role_id, workspace_id, name, email, phone, source, stage,"
       " interview_status, created_at, updated_at)"
@@ -171,11 +181,11 @@ Candidate add_link_candidate(db::Connection& db, const Role& role, const std::st
   return c;
 }
 
-
 json company_record(db::Connection& db, const std::string& workspace_id) {
   auto s = db.query("SELECT name, logo_url, about, interviewer_json FROM workspaces WHERE id = ?",
                     workspace_id);
-  if (!s.step()) return {{"name", ""}, {"logoUrl", nullptr}, {"badge", nullptr}, {"about", nullptr}};
+  if (!s.step())
+    return {{"name", ""}, {"logoUrl", nullptr}, {"badge", nullptr}, {"about", nullptr}};
   json interviewer = json::parse(s.text(3), nullptr, false);
   return {{"name", s.text(0)},
           {"logoUrl", s.is_null(1) ? json(nullptr) : json(s.text(1))},

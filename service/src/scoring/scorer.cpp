@@ -18,12 +18,12 @@ std::string str(const json& j, const char* key) {
 }
 
 const char* const kSpecificPhrases[] = {
-    "for example", "for instance", "such as",    "because",      "so that",   "as a result",
-    "which meant", "result",       "outcome",    "percent",      "per cent",  "i led",
-    "i built",     "i managed",    "i organised", "i organized", "i started", "i improved",
-    "i set up",    "i created",    "i handled",  "i designed",   "i trained", "i reduced",
-    "i increased", "i delivered",  "i solved",   "i decided",    "we reduced", "we increased",
-    "we delivered", "we built",    "we launched"};
+    "for example",  "for instance", "such as",     "because",     "so that",    "as a result",
+    "which meant",  "result",       "outcome",     "percent",     "per cent",   "i led",
+    "i built",      "i managed",    "i organised", "i organized", "i started",  "i improved",
+    "i set up",     "i created",    "i handled",   "i designed",  "i trained",  "i reduced",
+    "i increased",  "i delivered",  "i solved",    "i decided",   "we reduced", "we increased",
+    "we delivered", "we built",     "we launched"};
 
 int specifics(const std::string& text) {
   const std::string n = text::normalise(text);
@@ -105,7 +105,8 @@ json score(const json& role, const json& transcript) {
   for (const auto& c : rubric) {
     const std::string id = str(c, "id");
     const std::string name = str(c, "name");
-    const double weight = c.contains("weight") && c["weight"].is_number() ? c["weight"].get<double>() : 0;
+    const double weight =
+        c.contains("weight") && c["weight"].is_number() ? c["weight"].get<double>() : 0;
     std::vector<const Answer*> relevant;
     for (const auto& a : answers) {
       const auto qi = static_cast<std::size_t>(a.question);
@@ -138,15 +139,15 @@ json score(const json& role, const json& transcript) {
         const auto wc = text::word_count(sentence);
         if (wc == 0) continue;
         int overlap = 0;
-        for (const auto& w : text::content_words(sentence)) overlap += static_cast<int>(topic.count(w));
+        for (const auto& w : text::content_words(sentence))
+          overlap += static_cast<int>(topic.count(w));
         const int rank = specifics(sentence) * 3 + overlap * 2 + (wc >= 6 ? 2 : 0) +
                          static_cast<int>(std::min<std::size_t>(wc, 30) / 10);
         pool.push_back({a->t, sentence, rank, pool.size()});
       }
     }
-    std::stable_sort(pool.begin(), pool.end(), [](const Candidate& a, const Candidate& b) {
-      return a.rank > b.rank;
-    });
+    std::stable_sort(pool.begin(), pool.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.rank > b.rank; });
     json evidence = json::array();
     std::set<std::string> used;
     for (const auto& p : pool) {
@@ -155,12 +156,11 @@ json score(const json& role, const json& transcript) {
       evidence.push_back({{"t", p.t}, {"quote", p.quote}});
     }
 
-    std::string rationale = std::to_string(relevant.size()) +
-                            (relevant.size() == 1 ? " answer, " : " answers, ") +
-                            std::to_string(words) + (words == 1 ? " word, " : " words, ") +
-                            std::to_string(spec) +
-                            (spec == 1 ? " specific detail" : " specific details") +
-                            " (numbers, examples, actions, outcomes). " + verdict(s);
+    std::string rationale =
+        std::to_string(relevant.size()) + (relevant.size() == 1 ? " answer, " : " answers, ") +
+        std::to_string(words) + (words == 1 ? " word, " : " words, ") + std::to_string(spec) +
+        (spec == 1 ? " specific detail" : " specific details") +
+        " (numbers, examples, actions, outcomes). " + verdict(s);
     competencies.push_back({{"id", id},
                             {"name", name},
                             {"weight", weight},
@@ -190,11 +190,10 @@ json score(const json& role, const json& transcript) {
     if (r.score <= 2) concerns.push_back(r.name + ": brief answers with few specifics.");
   }
   std::string summary;
-  const std::string counts = std::to_string(answers.size()) +
-                             (answers.size() == 1 ? " answer" : " answers") + " to " +
-                             std::to_string(questions_answered.size()) + " of " +
-                             std::to_string(questions.size()) + " questions, " +
-                             std::to_string(total_words) + " words in all.";
+  const std::string counts =
+      std::to_string(answers.size()) + (answers.size() == 1 ? " answer" : " answers") + " to " +
+      std::to_string(questions_answered.size()) + " of " + std::to_string(questions.size()) +
+      " questions, " + std::to_string(total_words) + " words in all.";
   if (insufficient) {
     summary = "Too little was said to judge fairly: " + counts;
   } else if (!ranked.empty()) {
@@ -204,18 +203,13 @@ json score(const json& role, const json& transcript) {
       if (r.score > best.score) best = r;
       if (r.score < worst.score) worst = r;
     }
-    summary = counts + " Strongest on " + best.name + " (" + std::to_string(best.score) +
-              "/5)";
+    summary = counts + " Strongest on " + best.name + " (" + std::to_string(best.score) + "/5)";
     summary += best.score > worst.score
                    ? ", weakest on " + worst.name + " (" + std::to_string(worst.score) + "/5)."
                    : ", with every area at the same level.";
   }
-  return {{"overall", overall},
-          {"insufficient", insufficient},
-          {"summary", summary},
-          {"strengths", strengths},
-          {"concerns", concerns},
-          {"competencies", competencies}};
+  return {{"overall", overall},     {"insufficient", insufficient}, {"summary", summary},
+          {"strengths", strengths}, {"concerns", concerns},         {"competencies", competencies}};
 }
 
 }  // namespace velmora::service::scoring

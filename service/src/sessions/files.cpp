@@ -30,7 +30,7 @@ bool valid_utf8_text(const std::string& s) {
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c == 0) return false;
-    const std::size_t extra = c < 0x80          ? 0
+    const std::size_t extra = c < 0x80           ? 0
                               : (c >> 5) == 0x6  ? 1
                               : (c >> 4) == 0xE  ? 2
                               : (c >> 3) == 0x1E ? 3
@@ -80,7 +80,8 @@ std::string check_file(const std::string& name, const std::string& content) {
     return "image/jpeg";
   }
   if (ext == "webp") {
-    if (content.size() < 12 || !starts_with(content, "RIFF") || content.compare(8, 4, "WEBP") != 0) {
+    if (content.size() < 12 || !starts_with(content, "RIFF") ||
+        content.compare(8, 4, "WEBP") != 0) {
       throw refuse();
     }
     return "image/webp";

@@ -20,7 +20,8 @@ std::string display_name(const std::string& client_name);
 std::string check_file(const std::string& name, const std::string& content);
 
 // data_dir/files/<file_id>, created private.
-std::filesystem::path stored_path(const std::filesystem::path& data_dir, const std::string& file_id);
+std::filesystem::path stored_path(const std::filesystem::path& data_dir,
+                                  const std::string& file_id);
 void store_file(const std::filesystem::path& data_dir, const std::string& file_id,
                 const std::string& content);
 

@@ -28,8 +28,7 @@ constexpr const char* kColumns =
 long long seconds_between(const std::string& from, time::TimePoint to) {
   const auto t = time::parse_iso8601(from);
   if (!t) return 0;
-  return std::max<long long>(
-      0, std::chrono::duration_cast<std::chrono::seconds>(to - *t).count());
+  return std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(to - *t).count());
 }
 
 }  // namespace
@@ -41,10 +40,9 @@ Issued create(db::Connection& db, const NewSession& s, const std::string& now_is
       " workspace_id, user_id, template_key, from_description, attempt, state, role_json,"
       " company_json, persona_json, client_json, duration_min, last_seen_at, created_at)"
       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'CREATED', ?, ?, ?, ?, ?, ?, ?)",
-      out.id, crypto::sha256_hex(out.token), s.purpose, s.role_id, s.candidate_id,
-      s.workspace_id, s.user_id, s.template_key, s.from_description, s.attempt, s.role.dump(),
-      s.company.dump(), s.persona.dump(), s.client.dump(), s.role.value("durationMin", 20),
-      now_iso, now_iso);
+      out.id, crypto::sha256_hex(out.token), s.purpose, s.role_id, s.candidate_id, s.workspace_id,
+      s.user_id, s.template_key, s.from_description, s.attempt, s.role.dump(), s.company.dump(),
+      s.persona.dump(), s.client.dump(), s.role.value("durationMin", 20), now_iso, now_iso);
   return out;
 }
 
@@ -95,13 +93,14 @@ Session authorise(http::RequestContext& ctx, const std::string& id) {
   if (!token || token->rfind(kTokenPrefix, 0) != 0 || token->size() > 200) {
     throw http::unauthorized();
   }
-  auto check = ctx.db.query("SELECT 1 FROM interview_sessions WHERE id = ? AND token_hash = ?",
-                            id, crypto::sha256_hex(*token));
+  auto check = ctx.db.query("SELECT 1 FROM interview_sessions WHERE id = ? AND token_hash = ?", id,
+                            crypto::sha256_hex(*token));
   if (!check.step()) throw http::unauthorized();
   auto s = load(ctx.db, id);
   if (!s) throw http::unauthorized();
   if (ctx.db.in_transaction()) {
-    ctx.db.run("UPDATE interview_sessions SET last_seen_at = ? WHERE id = ?", ctx.app.now_iso(), id);
+    ctx.db.run("UPDATE interview_sessions SET last_seen_at = ? WHERE id = ?", ctx.app.now_iso(),
+               id);
   }
   return *s;
 }

@@ -7,17 +7,17 @@ namespace {
 
 const std::set<std::string, std::less<>>& stop_words() {
   static const std::set<std::string, std::less<>> s = {
-      "the",   "and",   "for",   "are",   "but",   "not",   "you",   "your",  "yours", "with",
-      "this",  "that",  "these", "those", "from",  "have",  "has",   "had",   "was",   "were",
-      "will",  "would", "could", "should", "can",  "what",  "when",  "where", "which", "who",
-      "whom",  "why",   "how",   "about", "into",  "onto",  "than",  "then",  "there", "their",
-      "they",  "them",  "our",   "ours",  "out",   "all",   "any",   "some",  "also",  "just",
-      "very",  "much",  "more",  "most",  "such",  "its",   "it's",  "been",  "being", "does",
-      "did",   "doing", "done",  "here",  "over",  "under", "each",  "other", "only",  "own",
-      "same",  "too",   "tell",  "like",  "know",  "think", "please", "okay", "yes",   "well",
-      "really", "thing", "things", "may",  "might", "must",  "shall", "let",   "get",   "got",
-      "whats", "dont",  "didnt", "isnt",  "arent", "im",    "ive",   "youre", "theyre", "thats",
-      "she",   "her",   "him",   "his",   "hers",  "who",   "would", "there"};
+      "the",    "and",   "for",    "are",    "but",   "not",   "you",    "your",  "yours",  "with",
+      "this",   "that",  "these",  "those",  "from",  "have",  "has",    "had",   "was",    "were",
+      "will",   "would", "could",  "should", "can",   "what",  "when",   "where", "which",  "who",
+      "whom",   "why",   "how",    "about",  "into",  "onto",  "than",   "then",  "there",  "their",
+      "they",   "them",  "our",    "ours",   "out",   "all",   "any",    "some",  "also",   "just",
+      "very",   "much",  "more",   "most",   "such",  "its",   "it's",   "been",  "being",  "does",
+      "did",    "doing", "done",   "here",   "over",  "under", "each",   "other", "only",   "own",
+      "same",   "too",   "tell",   "like",   "know",  "think", "please", "okay",  "yes",    "well",
+      "really", "thing", "things", "may",    "might", "must",  "shall",  "let",   "get",    "got",
+      "whats",  "dont",  "didnt",  "isnt",   "arent", "im",    "ive",    "youre", "theyre", "thats",
+      "she",    "her",   "him",    "his",    "hers",  "who",   "would",  "there"};
   return s;
 }
 
@@ -85,8 +85,9 @@ std::vector<std::string> sentences(std::string_view s) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    const bool end_mark = (c == '.' || c == '!' || c == '?') &&
-                          (i + 1 == s.size() || std::isspace(static_cast<unsigned char>(s[i + 1])) != 0);
+    const bool end_mark =
+        (c == '.' || c == '!' || c == '?') &&
+        (i + 1 == s.size() || std::isspace(static_cast<unsigned char>(s[i + 1])) != 0);
     if (end_mark) {
       push(start, i + 1);
       start = i + 1;
