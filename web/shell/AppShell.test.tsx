@@ -91,6 +91,7 @@ function setup({
   token = null as string | null,
   me = candidate as Me | null,
   account = undefined as (() => Me | null) | undefined,
+  pending = null as string | null,
 } = {}) {
   // The device sign-in calls go straight to the service's address, without the session.
   const server = testServer(API_BASE);
@@ -130,7 +131,7 @@ function setup({
     menu = h;
     return () => undefined;
   });
-  vi.spyOn(host, 'pendingLink').mockResolvedValue(null);
+  const pendingLink = vi.spyOn(host, 'pendingLink').mockResolvedValue(pending);
   const menuState = vi.spyOn(host, 'setMenuState');
   render(
     <SessionProvider session={session}>
@@ -146,6 +147,7 @@ function setup({
   return {
     server,
     session,
+    pendingLink,
     setToken: (t: string) => {
       stored = t;
     },
@@ -346,5 +348,15 @@ describe('application shell', () => {
     await userEvent.click(screen.getByRole('button', { name: 'leave room' }));
     expect(names()).toEqual(['interview_start:interview', 'interview_end:interview']);
     resetMeasure();
+  });
+
+  it('handles the link that started the app once the account is known, and asks for it only once', async () => {
+    const { pendingLink, session } = setup({ token: 'sess', pending: 'https://site.test/i/KM7Q-4D2P?t=abc' });
+    expect(
+      await screen.findByText('code KM7Q-4D2P token abc flow KM7Q-4D2P abc home /me'),
+    ).toBeInTheDocument();
+    await act(() => session.retry());
+    await screen.findByRole('heading', { name: 'Join page' });
+    expect(pendingLink).toHaveBeenCalledTimes(1);
   });
 });

@@ -185,21 +185,20 @@ export function AppShell({ table = defaultTable }: { table?: RouteTable }) {
     }
   });
 
+  useEffect(() => host.onDeepLink((link) => handleLink.current(link)), []);
+
+  // The link that started the app, asked for once the session knows who is signed in.
   const started = status !== 'loading';
+  const askedPending = useRef(false);
   useEffect(() => {
-    if (!started) return;
-    let live = true;
+    if (!started || askedPending.current) return;
+    askedPending.current = true;
     host.pendingLink().then(
       (link) => {
-        if (live && link) handleLink.current(link);
+        if (link) handleLink.current(link);
       },
       () => undefined,
     );
-    const off = host.onDeepLink((link) => handleLink.current(link));
-    return () => {
-      live = false;
-      off();
-    };
   }, [started]);
 
   // The practice link that waited for sign-in is handled once the account is in.
