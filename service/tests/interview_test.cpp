@@ -5,6 +5,7 @@
 #include "accounts/outbox.hpp"
 #include "accounts/users.hpp"
 #include "fixture.hpp"
+#include "roles/roles.hpp"
 #include "scoring/scorer.hpp"
 #include "sessions/session.hpp"
 
@@ -286,6 +287,56 @@ TEST_F(Interview, APersonalPasscodeJoinsAsTheInvitedCandidate) {
   // No must-ask questions: about five from the rubric.
   EXPECT_EQ(s["totalQuestions"], 5);
   EXPECT_FALSE(s.contains("extension"));
+}
+
+TEST_F(Interview, AnInvitationLinksTokenOpensAClosedInterview) {
+  std::string token;
+  {
+    auto lease = context().db.acquire();
+    const auto role = roles::find_role_by_code(*lease, kClosed);
+    token = roles::add_invited_candidate(*lease, *role, "Sam Okoro", "sam@example.com",
+                                         std::nullopt, "", context().now_iso())
+                .invite_token;
+  }
+  const auto access = access_for(kCandidate);
+  auto r = api().Get(std::string("/v1/public/interviews/") + kClosed + "?t=" + token);
+  ASSERT_EQ(r->status, 200);
+  EXPECT_EQ(body_of(r)["available"], true);
+  EXPECT_EQ(body_of(r)["personal"], false);
+  EXPECT_EQ(body_of(r)["invite"]["email"], "sam@example.com");
+  EXPECT_EQ(body_of(api().Get(std::string("/v1/public/interviews/") + kClosed +
+                              "?t=vlc_wrong"))["reason"],
+            "invite_only");
+  // The invitation moves to the signed-in account, whose own address needs no code.
+  r = join(kClosed, access, {{"name", "Sam Okoro"}, {"email", kCandidate}, {"inviteToken", token}});
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(body_of(r)["candidate"]["name"], "Sam Okoro");
+}
+
+TEST_F(Interview, SessionsCarryWhatTheRoomReads) {
+  const auto access = access_for(kCandidate);
+  const struct {
+    const char* code;
+    const char* format;
+    const char* persona;
+    const char* voice;
+    bool camera;
+  } cases[] = {
+      {kOpen, "AUDIO", "amara", "alba", false},
+      {"VZ3N-8HKT", "VIDEO", "amina", "cosette", true},
+  };
+  for (const auto& c : cases) {
+    const auto s = start(c.code, access);
+    EXPECT_EQ(s["format"], c.format) << c.code;
+    EXPECT_EQ(s["persona"]["id"], c.persona) << c.code;
+    EXPECT_EQ(s["persona"]["voice"], c.voice) << c.code;
+    EXPECT_EQ(s["role"]["requireCamera"], c.camera) << c.code;
+    EXPECT_EQ(s["company"]["name"], "Harbour & Pine Ltd");
+    EXPECT_EQ(s["token"].get<std::string>().rfind("vlt_", 0), 0u);
+    // Going back from the device check and continuing again picks the same session up.
+    const auto again = start(c.code, access);
+    EXPECT_EQ(again["sessionId"], s["sessionId"]) << c.code;
+  }
 }
 
 TEST_F(Interview, AFullInterviewEndsInADeterministicScoreWithRealQuotes) {

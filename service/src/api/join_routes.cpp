@@ -128,7 +128,7 @@ json public_description(http::RequestContext& ctx, const Found& f,
         {"locationRequired", places::limits(r.value("locationRule", json(nullptr)))}}},
       {"sharedFiles", shared},
   };
-  if (f.personal) {
+  if (f.candidate) {
     out["invite"] = {{"name", f.candidate->name},
                      {"email", f.candidate->email},
                      {"phone", f.candidate->phone ? json(*f.candidate->phone) : json(nullptr)}};
@@ -325,14 +325,16 @@ void start_session(http::RequestContext& ctx) {
       " interview_status = 'IN_PROGRESS', updated_at = ? WHERE id = ?",
       caller.user_id, name, phone, now, candidate.id);
 
-  // An open session of this candidate is resumed unless another device is still using it.
+  // An open session of this candidate is resumed, unless it is live on another device that
+  // was still using it within the last minute.
   auto open = ctx.db.query(
-      "SELECT id FROM interview_sessions WHERE candidate_id = ? AND state IN ('CREATED', 'LIVE')"
-      " ORDER BY created_at DESC LIMIT 1",
+      "SELECT id, state FROM interview_sessions WHERE candidate_id = ?"
+      " AND state IN ('CREATED', 'LIVE') ORDER BY created_at DESC LIMIT 1",
       candidate.id);
   if (open.step()) {
     const std::string id = open.text(0);
-    if (sessions::seen_within(ctx.db, id, ctx.app.now(), kInProgressSeconds)) {
+    if (open.text(1) == "LIVE" &&
+        sessions::seen_within(ctx.db, id, ctx.app.now(), kInProgressSeconds)) {
       throw http::conflict("in_progress");
     }
     const std::string token = sessions::reissue_token(ctx.db, id);

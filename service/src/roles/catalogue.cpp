@@ -328,8 +328,12 @@ nlohmann::json session_persona(const nlohmann::json& role, const std::string& wo
   if (p == nullptr || p->video != video) {
     // Custom characters arrive with the workspace settings; until then a choice that does not
     // fit the format falls back to the default interviewer.
-    p = video ? find_persona("amina") : find_persona(workspace_persona);
-    if (p == nullptr || p->video) p = find_persona("amara");
+    if (video) {
+      p = find_persona("amina");
+    } else {
+      p = find_persona(workspace_persona);
+      if (p == nullptr || p->video) p = find_persona("amara");
+    }
   }
   return {{"id", p->id},
           {"name", p->name},
