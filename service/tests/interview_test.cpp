@@ -542,8 +542,10 @@ TEST_F(Interview, AReconnectResumesWhereTheInterviewStopped) {
   EXPECT_EQ(resumed.rfind("Welcome back.", 0), 0u) << resumed;
   EXPECT_NE(resumed.find("A driver calls in sick"), std::string::npos) << resumed;
 
-  // Rejoining after the first device has gone quiet takes the same session over.
+  // Rejoining after the first device has gone quiet takes the same session over, even
+  // though the interview stopped taking new candidates meanwhile.
   advance(std::chrono::seconds(90));
+  sql("UPDATE roles SET status = 'PAUSED' WHERE code = ?", kOpen);
   auto again = join(kOpen, access, {{"name", "Ngozi Eze"}, {"email", kCandidate}});
   ASSERT_EQ(again->status, 200) << again->body;
   const auto taken = body_of(again);

@@ -246,8 +246,27 @@ json client_of(const http::JsonObject& body) {
     }
   }
   if (auto v = body.optional_text("appVersion", {0, 60})) client["appVersion"] = *v;
-  client["web"] = false;
   return client;
+}
+
+// Picks up the candidate's open session with a new token, unless it is live on another
+// device that was still using it within the last minute (409 in_progress). Answers whether
+// there was one.
+bool resume_open_session(http::RequestContext& ctx, const std::string& candidate_id) {
+  auto open = ctx.db.query(
+      "SELECT id, state FROM interview_sessions WHERE candidate_id = ?"
+      " AND state IN ('CREATED', 'LIVE') ORDER BY created_at DESC LIMIT 1",
+      candidate_id);
+  if (!open.step()) return false;
+  const std::string id = open.text(0);
+  if (open.text(1) == "LIVE" &&
+      sessions::seen_within(ctx.db, id, ctx.app.now(), kInProgressSeconds)) {
+    throw http::conflict("in_progress");
+  }
+  const std::string token = sessions::reissue_token(ctx.db, id);
+  ctx.db.run("UPDATE interview_sessions SET last_seen_at = ? WHERE id = ?", ctx.app.now_iso(), id);
+  ctx.json(200, sessions::session_record(*sessions::load(ctx.db, id), token, ctx));
+  return true;
 }
 
 void start_session(http::RequestContext& ctx) {
@@ -276,7 +295,18 @@ void start_session(http::RequestContext& ctx) {
     if (phone && phone->empty()) phone.reset();
   }
   const auto email_code = body.optional_text("emailCode", {0, 20});
-  const json client = client_of(body);
+  json client = client_of(body);
+  client["web"] = !from_app(ctx);
+
+  // Someone already in this interview may finish it, even if it has closed or been paused
+  // since: their open session is resumed before anything else is checked.
+  {
+    std::optional<roles::Candidate> known = found->candidate;
+    if (!known && confirmed_address(ctx.db, caller.user_id, email)) {
+      known = roles::find_candidate_by_email(ctx.db, found->role.id, email);
+    }
+    if (known && resume_open_session(ctx, known->id)) return;
+  }
 
   const std::string reason = unavailable_reason(ctx, *found, user->email);
   if (!reason.empty()) throw http::conflict(reason);
@@ -325,23 +355,7 @@ void start_session(http::RequestContext& ctx) {
       " interview_status = 'IN_PROGRESS', updated_at = ? WHERE id = ?",
       caller.user_id, name, phone, now, candidate.id);
 
-  // An open session of this candidate is resumed, unless it is live on another device that
-  // was still using it within the last minute.
-  auto open = ctx.db.query(
-      "SELECT id, state FROM interview_sessions WHERE candidate_id = ?"
-      " AND state IN ('CREATED', 'LIVE') ORDER BY created_at DESC LIMIT 1",
-      candidate.id);
-  if (open.step()) {
-    const std::string id = open.text(0);
-    if (open.text(1) == "LIVE" &&
-        sessions::seen_within(ctx.db, id, ctx.app.now(), kInProgressSeconds)) {
-      throw http::conflict("in_progress");
-    }
-    const std::string token = sessions::reissue_token(ctx.db, id);
-    ctx.db.run("UPDATE interview_sessions SET last_seen_at = ? WHERE id = ?", now, id);
-    ctx.json(200, sessions::session_record(*sessions::load(ctx.db, id), token, ctx));
-    return;
-  }
+  if (resume_open_session(ctx, candidate.id)) return;
 
   json company = roles::company_record(ctx.db, role.workspace_id);
   const std::string team = roles::kind(role.record.value("kind", "HIRING")).team_words;
