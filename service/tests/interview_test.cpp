@@ -150,7 +150,7 @@ TEST_F(Interview, CodesAreLookedUpWhateverTheirCaseAndHyphen) {
 }
 
 class LimitedLookups : public Interview {
-  void configure(Settings& s) override { s.rate_limit_per_minute = 24; }  // two lookups a minute
+  void configure(Settings& s) override { s.rate_limit_per_minute = 8; }  // two lookups a minute
 };
 
 TEST_F(LimitedLookups, AnonymousLookupsNeedAHumanCheckSignedInOnesDoNot) {

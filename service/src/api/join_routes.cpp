@@ -147,7 +147,7 @@ std::optional<std::string> email_of(db::Connection& db, const std::optional<auth
 void limit_lookups(http::RequestContext& ctx, bool signed_in) {
   if (signed_in) return;
   int retry = 0;
-  const double per_minute = std::max(1.0, ctx.app.settings.rate_limit_per_minute / 12.0);
+  const double per_minute = std::max(1.0, ctx.app.settings.rate_limit_per_minute / 4.0);
   if (!ctx.app.limiter.allow("code-lookup", ctx.address(), per_minute, retry)) {
     throw http::ApiError(403, "turnstile_required");
   }
