@@ -52,8 +52,7 @@ std::string url_handler_entry(const std::string& executable) {
   return "[Desktop Entry]\nType=Application\nName=" + std::string(kProductName) +
          "\nComment=" + std::string(kDescription) + "\nExec=" + exec_program(executable) +
          " %u\nIcon=" + std::string(kIdentifier) +
-         "\nTerminal=false\nCategories=Office;\nMimeType=" + kSchemeType +
-         ";\nStartupWMClass=velmora\n";
+         "\nTerminal=false\nCategories=Office;\nMimeType=" + kSchemeType + ";\n";
 }
 
 fs::path user_icon_file(const fs::path& data_dir) {
