@@ -283,7 +283,8 @@ describe('application shell', () => {
     expect(
       await screen.findByRole('heading', { name: 'Create your account in your browser' }),
     ).toBeInTheDocument();
-    expect(await screen.findByLabelText('Code K 7 Q M - 4 D 2 P')).toHaveTextContent('K7QM-4D2P');
+    expect(await screen.findByText('Code K 7 Q M - 4 D 2 P')).toBeInTheDocument();
+    expect(screen.getByText('K7QM-4D2P')).toHaveAttribute('aria-hidden', 'true');
     expect(open).toHaveBeenCalledWith('https://site.test/device', '_blank', 'noopener,noreferrer');
     expect(server.calls('POST /v1/auth/device/start')[0]?.body).toMatchObject({ mode: 'signup' });
 

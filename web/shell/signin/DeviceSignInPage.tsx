@@ -88,11 +88,11 @@ export function DeviceSignInPage() {
       {view.state === 'waiting' && (
         <div className="cv-device">
           <p>{t('signIn.device.typeCode')}</p>
-          <p
-            className="cv-code"
-            aria-label={t('signIn.device.codeLabel', { code: spokenCode(view.request.userCode) })}
-          >
-            {view.request.userCode}
+          <p className="cv-code">
+            <span aria-hidden="true">{view.request.userCode}</span>
+            <span className="vl-sr">
+              {t('signIn.device.codeLabel', { code: spokenCode(view.request.userCode) })}
+            </span>
           </p>
           <p className="cv-waiting" role="status">
             <span className="cv-dot" aria-hidden="true" />

@@ -27,7 +27,7 @@ async function signIn(page: Page, browser: Browser, email: string) {
   await expect(page.getByRole('heading', { level: 1, name: 'Your interview, on your time.' })).toBeVisible();
   await page.getByRole('button', { name: 'Sign in', exact: true }).click();
   await expect(page.getByText('Type this code in your browser to finish signing in')).toBeVisible();
-  const code = (await page.locator('.cv-code').textContent())?.trim() ?? '';
+  const code = (await page.locator('.cv-code [aria-hidden]').textContent())?.trim() ?? '';
   expect(code).toMatch(/^[A-Z0-9]{4}-[A-Z0-9]{4}$/);
   const opened = await page.evaluate(() => (window as unknown as { openedUrls: string[] }).openedUrls);
   expect(opened).toEqual([`${process.env.VELMORA_E2E_SITE}/device`]);
