@@ -223,10 +223,20 @@ TEST_F(Interview, EveryRefusalOfTheSessionsCall) {
   }
   EXPECT_EQ(body_of(r)["error"]["details"]["place"], "Federal Capital Territory, Nigeria");
 
-  // Closed role without a passcode: 409 with the state page's kind.
-  r = join(kClosed, access, {{"name", "Ngozi Eze"}, {"email", kCandidate}});
-  EXPECT_EQ(r->status, 409);
-  EXPECT_EQ(error_code(r), "invite_only");
+  // Interviews that cannot be joined now: 409 with the state page's kind.
+  sql("UPDATE roles SET status = 'PAUSED' WHERE code = ?", "VZ3N-8HKT");
+  sql("UPDATE roles SET record_json = json_set(record_json, '$.closesAt',"
+      " '2020-01-01T00:00:00Z') WHERE code = ?",
+      "AW8D-3XTP");
+  const struct {
+    const char* code;
+    const char* kind;
+  } closed[] = {{kClosed, "invite_only"}, {"VZ3N-8HKT", "paused"}, {"AW8D-3XTP", "expired"}};
+  for (const auto& c : closed) {
+    r = join(c.code, access, {{"name", "Ngozi Eze"}, {"email", kCandidate}});
+    EXPECT_EQ(r->status, 409) << c.code;
+    EXPECT_EQ(error_code(r), c.kind) << c.code;
+  }
 
   // An address that is not confirmed gets a code by e-mail; a wrong code is refused, the
   // right one (with a space in the middle) starts the interview.
@@ -553,6 +563,19 @@ TEST_F(Interview, AReconnectResumesWhereTheInterviewStopped) {
   EXPECT_NE(taken["token"], s["token"]);
   EXPECT_EQ(call(s, "GET", "state")->status, 401);  // the old token no longer opens it
   EXPECT_EQ(state(taken)["questionIndex"], 2);
+}
+
+TEST_F(Interview, LeavingBeforeAnyAnswerLetsTheCandidateComeBack) {
+  const auto access = access_for(kCandidate);
+  const auto first = start(kOpen, access);
+  ASSERT_EQ(call(first, "POST", "live")->status, 200);
+  std::vector<json> convo;
+  say(first, convo, "[[VELMORA:START]]");
+  EXPECT_EQ(body_of(call(first, "POST", "complete"))["state"], "ABANDONED");
+  EXPECT_EQ(call(first, "POST", "live")->status, 400);  // the room shows "ended elsewhere"
+  const auto second = start(kOpen, access);
+  EXPECT_NE(second["sessionId"], first["sessionId"]);
+  EXPECT_EQ(state(second)["state"], "CREATED");
 }
 
 TEST_F(Interview, TokensOpenOnlyTheirOwnSession) {
