@@ -32,7 +32,10 @@ GtkMainWindow::GtkMainWindow(GtkApplication* app, WebKitWebView* view,
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
   // Restored values win over the creation size and centring.
-  if (auto saved = load_window_state(state_file_)) state_ = *saved;
+  if (auto saved = load_window_state(state_file_)) {
+    state_ = *saved;
+    restored_ = true;
+  }
   gtk_window_set_default_size(window_, state_.width, state_.height);
   if (state_.x && state_.y) {
     gtk_window_move(window_, *state_.x, *state_.y);
@@ -114,6 +117,20 @@ void GtkMainWindow::set_menu_bar(GtkWidget* bar, GtkAccelGroup* shortcuts) {
   if (shortcuts_) gtk_window_add_accel_group(window_, shortcuts_);
   gtk_box_pack_start(box_, bar, FALSE, FALSE, 0);
   gtk_widget_show_all(bar);
+
+  // The sizes are the web view's: the menu bar sits inside the window here, where other
+  // systems draw it outside the client area. A saved size already includes it.
+  int bar_height = 0;
+  gtk_widget_get_preferred_height(bar, nullptr, &bar_height);
+  if (bar_height == bar_height_) return;
+  bar_height_ = bar_height;
+  GdkGeometry hints{};
+  hints.min_width = kMinWidth;
+  hints.min_height = kMinHeight + bar_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (!restored_ && !gtk_widget_get_realized(GTK_WIDGET(window_))) {
+    gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight + bar_height);
+  }
 }
 
 void GtkMainWindow::toggle_full_screen() {

@@ -50,6 +50,8 @@ class GtkMainWindow final : public MainWindow {
   GtkBox* box_;
   WebKitWebView* view_;
   GtkWidget* menu_bar_ = nullptr;
+  int bar_height_ = 0;
+  bool restored_ = false;  // the size came from the saved state
   GtkAccelGroup* shortcuts_ = nullptr;
   GtkCssProvider* css_;
   std::filesystem::path state_file_;
