@@ -61,7 +61,7 @@ Options (environment variable in brackets):
   --rate-limit N         sign-in and token requests per minute per address (120)
   --access-token-ttl S   access token lifetime in seconds (900)
   --device-ttl S         device sign-in request lifetime in seconds (600)
-  --max-body BYTES       largest request body accepted (8388608)
+  --max-body BYTES       largest request body accepted (11534336)
   --threads N            request threads per port (24)
   --no-seed              do not add the demo accounts to a new database
   --help                 this text
