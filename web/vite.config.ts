@@ -3,7 +3,7 @@ import react from '@vitejs/plugin-react';
 import { mkdirSync, renameSync, rmSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import type { Plugin } from 'vite';
-import { libsPlugin } from './scripts/libs';
+import { libsPlugin } from './scripts/libs.ts';
 
 const CSP = [
   "default-src 'self'",
