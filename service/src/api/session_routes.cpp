@@ -231,13 +231,15 @@ void upload(http::RequestContext& ctx) {
   const std::string name = sessions::display_name(file.filename);
   const std::string mime = sessions::check_file(name, file.content);
   const std::string attachment_id = ids::make("att");
-  sessions::store_file(ctx.app.settings.data_dir, attachment_id, file.content);
   const auto at = sessions::clock_of(s, ctx.app.now()).elapsed_sec;
   ctx.db.run(
       "INSERT INTO attachments (id, file_id, session_id, candidate_id, user_id, source, name,"
       " mime, size, at_sec, created_at) VALUES (?, ?, ?, ?, ?, 'candidate', ?, ?, ?, ?, ?)",
       attachment_id, attachment_id, s.id, s.candidate_id, s.user_id, name, mime,
       static_cast<long long>(file.content.size()), at, ctx.app.now_iso());
+  // Written after its record, so a record that fails never leaves a file behind; a file that
+  // cannot be written fails the request and rolls the record back.
+  sessions::store_file(ctx.app.settings.data_dir, attachment_id, file.content);
   ctx.json(
       200,
       {{"attachment",
