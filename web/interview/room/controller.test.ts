@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EngineStatus } from '../../host/bridge';
+import { createAvatarPresenter } from '../avatar/presenter';
 import { FakeListener, FakeSpeaker, fakeEngine, fakeSessionApi } from '../testing/fakes';
 import { createRoomController, type RoomInputs } from './controller';
 import type { SessionApi } from './sessionApi';
@@ -20,17 +21,32 @@ const session: InterviewSession = {
 
 const ready: EngineStatus = { state: 'ready', url: 'ws://engine.test/client-ws', owned: true };
 
-function setup(options: { inputs?: Partial<RoomInputs>; ensure?: () => Promise<EngineStatus> } = {}) {
+function setup(
+  options: { inputs?: Partial<RoomInputs>; ensure?: () => Promise<EngineStatus>; video?: boolean } = {},
+) {
   const engine = fakeEngine();
   const api = fakeSessionApi();
+  const loadClient = vi.fn(async () => {
+    throw new Error('the avatar client is not used without a token');
+  });
   let speaker!: FakeSpeaker;
   const listeners: FakeListener[] = [];
   const ended: RoomResult[] = [];
   const room = createRoomController(
-    session,
+    options.video
+      ? { ...session, format: 'VIDEO', persona: { id: 'amina', name: 'Amina', voice: 'cosette' } }
+      : session,
     (r) => ended.push(r),
     {
       api: api as unknown as SessionApi,
+      // The local service offers no avatar token: the presenter speaks through its fallback.
+      createAvatar: (events, onState) =>
+        createAvatarPresenter(events, {
+          api: api as unknown as SessionApi,
+          loadClient,
+          createFallback: (e) => (speaker = new FakeSpeaker(e)),
+          onState,
+        }),
       ensureEngine: options.ensure ?? (async () => ready),
       makeSocket: engine.makeSocket,
       createSpeaker: (events) => (speaker = new FakeSpeaker(events)),
@@ -49,6 +65,7 @@ function setup(options: { inputs?: Partial<RoomInputs>; ensure?: () => Promise<E
     engine,
     api,
     ended,
+    loadClient,
     get speaker() {
       return speaker;
     },
@@ -164,6 +181,37 @@ describe('opening the room', () => {
     await settle();
     expect(r.engine.sockets.every((s) => s.readyState === 3)).toBe(true);
     expect(r.snap().phase).toBe('starting');
+  });
+});
+
+describe('a video interview without a video token', () => {
+  it('carries on by voice with the notice, and the conversation runs as usual', async () => {
+    const r = await live({ video: true });
+    expect(r.api.video).toHaveBeenCalledTimes(1);
+    expect(r.snap()).toMatchObject({ videoState: 'off', videoNotice: 'didnt-connect' });
+    expect(r.loadClient).not.toHaveBeenCalled();
+    reply(r, ['Welcome.', 'First question?']);
+    expect(r.snap()).toMatchObject({ turn: 'interviewer', caption: 'Welcome.' });
+    playAll(r);
+    expect(r.snap().turn).toBe('you');
+    expect(r.snap().lines).toMatchObject([{ who: 'ai', text: 'Welcome. First question?' }]);
+    expect(r.engine.current.types()).toContain('frontend-playback-complete');
+    expect(r.room.sendTyped('Hello')).toBe(true);
+    reply(r, ['Thanks.'], false);
+    r.room.interrupt();
+    expect(r.engine.current.sent.at(-1)).toEqual({ type: 'interrupt-signal', text: 'Thanks.' });
+    await vi.advanceTimersByTimeAsync(9000);
+    expect(r.snap().videoNotice).toBeNull();
+    expect(r.api.videoEvent).not.toHaveBeenCalledWith('started');
+  });
+
+  it('shows no video notice once the interview is ending', async () => {
+    const r = setup({ video: true });
+    r.room.open();
+    r.room.leave();
+    await settle();
+    await settle();
+    expect(r.snap().videoNotice).toBeNull();
   });
 });
 

@@ -1,6 +1,6 @@
 // The soft notification sound, kept from talking over the interviewer where it can wait.
 import { applySink, type AudioFactory } from './player';
-import { mediaUrl } from './media';
+import { mediaUrl } from '../../shell/media';
 
 export const CHIME_PATH = './media/chime.wav';
 const LOUD = 0.55;
@@ -20,7 +20,8 @@ let waiting: ReturnType<typeof setInterval> | null = null;
 
 async function play(volume: number, deps: ChimeDeps): Promise<void> {
   try {
-    const src = await (deps.resolve ?? mediaUrl)(CHIME_PATH);
+    // A file that cannot be read into memory is played from its path.
+    const src = await (deps.resolve ?? mediaUrl)(CHIME_PATH).catch(() => CHIME_PATH);
     const el = (deps.makeAudio ?? ((s: string) => new Audio(s)))(src);
     el.volume = volume;
     if (deps.sinkId) await applySink(el, deps.sinkId);
