@@ -55,6 +55,13 @@ test.describe('theme before the application', () => {
       // Module scripts hold back DOMContentLoaded, so wait only for the document itself.
       await page.goto('./', { waitUntil: 'commit' });
       await expect(page.locator('.vl-bl[role="status"]')).toBeVisible();
+      // Nothing paints before the start page's stylesheet is in; on a busy machine the DOM
+      // can be read before it arrives, so wait for it rather than read an unpainted state.
+      await page.waitForFunction(() =>
+        Array.from(document.querySelectorAll<HTMLLinkElement>('link[rel="stylesheet"]')).every(
+          (l) => l.sheet,
+        ),
+      );
       expect(await backgroundOf(page)).toEqual({ attr: c.theme, html: c.bg, loader: c.bg, appRan: false });
       release();
       await expect(page.locator('.vl-frame')).toBeVisible();
