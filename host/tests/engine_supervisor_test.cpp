@@ -62,7 +62,8 @@ std::uint16_t free_port() {
 bool alive(pid_t pid) {
   // A zombie still answers kill(0); only a running process counts.
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::string text;
+  std::getline(stat, text);
   const auto paren = text.rfind(')');
   return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
 }
@@ -362,6 +363,7 @@ TEST(EngineDir, CandidatesInOrderAndTheFirstWithTheEntryPointWins) {
             (std::vector<fs::path>{"/opt/e", "/usr/lib/velmora/engine", dev}));
   EXPECT_EQ(engine_dir_candidates(std::string("rel"), std::nullopt, dev).front(),
             fs::current_path() / "rel");
+  EXPECT_EQ(engine_dir_candidates(std::string(""), std::nullopt, dev), std::vector<fs::path>{dev});
 
   const auto root =
       fs::temp_directory_path() / ("velmora-engine-dir-" + std::to_string(::getpid()));

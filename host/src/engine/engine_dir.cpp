@@ -12,7 +12,8 @@ std::vector<fs::path> engine_dir_candidates(const std::optional<std::string>& en
                                             const std::optional<fs::path>& executable_dir,
                                             const fs::path& development_dir) {
   std::vector<fs::path> out;
-  if (engine_dir_var) {
+  // An empty value names no folder (it would otherwise mean the working directory).
+  if (engine_dir_var && !engine_dir_var->empty()) {
     std::error_code ec;
     auto dir = fs::absolute(fs::path(*engine_dir_var), ec);
     out.push_back(ec ? fs::path(*engine_dir_var) : dir);
