@@ -87,9 +87,12 @@ export function findRoute<R extends { path: string }>(
 }
 
 // The feature areas' tables, found at build time; an area without a file adds nothing.
-const contributed = import.meta.glob<RouteContribution>(
+const contributed = import.meta.glob<RouteContribution | undefined>(
   ['../interview/routes.ts', '../workspace/routes.ts', '../candidate/routes.ts'],
   { eager: true, import: 'routes' },
 );
 
-export const routeTable: RouteTable = buildRouteTable(Object.values(contributed));
+// A file that does not export `routes` (yet) adds nothing rather than breaking the start.
+export const routeTable: RouteTable = buildRouteTable(
+  Object.values(contributed).filter((c): c is RouteContribution => typeof c === 'object' && c !== null),
+);
