@@ -103,6 +103,23 @@ describe('avatar presenter', () => {
     expect(a.api.videoEvent).not.toHaveBeenCalledWith('started');
   });
 
+  it('speaks by voice when the avatar client refuses the token', async () => {
+    const a = setup();
+    const presenter = createAvatarPresenter(
+      {},
+      {
+        api: a.api,
+        loadClient: async () => () => {
+          throw new Error('unknown token kind');
+        },
+        createFallback: (e) => new FakeSpeaker(e),
+        onState: (s) => a.states.push(s),
+      },
+    );
+    await presenter.start();
+    expect(a.states).toEqual(['off']);
+  });
+
   it('holds a reply while connecting and lets the avatar speak it once the stream is ready', async () => {
     const a = setup();
     await a.presenter.start();

@@ -165,7 +165,14 @@ export function createAvatarPresenter(events: SpeakerEvents, deps: PresenterDeps
     }
     if (gen !== mine || closed) return;
 
-    const created = factory(token);
+    let created: AvatarSession;
+    try {
+      created = factory(token);
+    } catch (error) {
+      log('[avatar] session could not be made', error);
+      if (first) goToVoice();
+      return;
+    }
     session = created;
     const current = () => session === created;
     created.on(AVATAR_EVENTS.streamReady, () => {
