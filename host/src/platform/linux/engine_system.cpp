@@ -161,17 +161,16 @@ std::optional<std::string> resolve_program(const std::filesystem::path& program)
   const std::string name = program.string();
   if (name.find('/') != std::string::npos) return name;
   const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const auto end = dirs.find(':', start);
-    std::string dir =
-        dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) break;
-    start = end + 1;
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (;;) {
+    const auto end = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, end);
+    // An empty entry means the working directory, as for execvp.
+    const auto candidate =
+        (dir.empty() ? std::filesystem::path(".") : std::filesystem::path(dir)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    if (end == std::string_view::npos) break;
+    dirs.remove_prefix(end + 1);
   }
   return std::nullopt;
 }
