@@ -10,6 +10,7 @@ import { host } from '../../host/bridge';
 import { useT } from '../../i18n/LocaleProvider';
 import { useFlow } from '../../shell/flow';
 import { useRouter } from '../../shell/RouterProvider';
+import type { Params } from '../../shell/routes';
 import { ShortcutsSheet } from '../../shell/ShortcutsSheet';
 import { initials, portraitOf } from '../avatar/personas';
 import { useMicLevel } from '../listening/level';
@@ -41,7 +42,7 @@ const isMac = () => typeof navigator !== 'undefined' && /Mac/.test(navigator.use
 
 type OpenDialog = 'end' | 'devices' | 'shortcuts' | null;
 
-export function RoomPage({ deps }: { deps?: RoomDeps } = {}) {
+export function RoomPage({ deps }: { deps?: RoomDeps; params?: Params }) {
   const { flow } = useFlow();
   const session = flow.session as InterviewSession;
   return <Room session={session} deps={deps} />;
