@@ -3,6 +3,7 @@ import { lazy } from 'react';
 import type { RouteContribution } from '../shell/routes';
 
 const RoomPage = lazy(() => import('./room/RoomPage').then((m) => ({ default: m.RoomPage })));
+const CompletePage = lazy(() => import('./complete/CompletePage').then((m) => ({ default: m.CompletePage })));
 
 export const routes: RouteContribution = {
   screens: [
@@ -11,6 +12,12 @@ export const routes: RouteContribution = {
       guard: 'session',
       title: (t, flow) => (flow.practice ? t('room.practiceTitle') : t('room.title')),
       page: RoomPage,
+    },
+    {
+      path: '/complete',
+      guard: 'session',
+      title: (t, flow) => (flow.practice ? t('complete.practiceTitle') : t('complete.title')),
+      page: CompletePage,
     },
   ],
 };
