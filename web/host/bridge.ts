@@ -69,7 +69,9 @@ export interface HostBridge {
   };
 }
 
-export const DEFAULT_ENGINE_URL = 'ws://localhost:12393/client-ws';
+/** The voice engine a browser page talks to (the desktop host reports its own). A build setting. */
+export const DEFAULT_ENGINE_URL: string =
+  import.meta.env.VITE_VELMORA_ENGINE_URL || 'ws://localhost:12393/client-ws';
 const DEV_SESSION_KEY = 'velmora.devSession';
 const OBJECT_URL_LIFETIME_MS = 1000;
 
