@@ -19,6 +19,7 @@ constexpr const char* kClosed = "FN7C-Q2RD";    // invitation only
 constexpr const char* kPasscode = "PC4T-9WMX";  // candidate@example.com on the closed role
 constexpr const char* kPlaces = "LG5A-7QRS";    // Lagos and Ogun only
 constexpr const char* kExtras = "AW8D-3XTP";    // files, extra time, microphone required
+constexpr const char* kPaused = "PZ6R-3MWB";    // paused by the workspace
 
 const char* const kLongAnswer =
     "At Green Basket I planned deliveries for a team of eight drivers across Lagos. "
@@ -119,8 +120,8 @@ TEST_F(Interview, CodesAreLookedUpWhateverTheirCaseAndHyphen) {
   } cases[] = {
       {"k7qm4d2p", 200, true, nullptr, false},     {"K7QM-4D2P", 200, true, nullptr, false},
       {kClosed, 200, false, "invite_only", false}, {"pc4t9wmx", 200, true, nullptr, true},
-      {kPlaces, 200, false, "paused", false},      {"ZZZZ-ZZZZ", 404, false, nullptr, false},
-      {"K7QM", 404, false, nullptr, false},
+      {kPlaces, 200, false, "paused", false},      {kPaused, 200, false, "paused", false},
+      {"ZZZZ-ZZZZ", 404, false, nullptr, false},   {"K7QM", 404, false, nullptr, false},
   };
   for (const auto& c : cases) {
     auto r = api().Get("/v1/public/interviews/" + c.code);

@@ -73,7 +73,10 @@ bool seed_if_new(Connection& conn, const std::string& now_iso, const std::string
         seed_accounts().front().email);
     if (ws.step()) workspace_id = ws.text(0);
   }
-  if (workspace_id) added = roles::seed_demo_interviews(conn, *workspace_id, now_iso) || added;
+  if (workspace_id) {
+    added = roles::seed_demo_interviews(conn, *workspace_id, now_iso) || added;
+    added = roles::seed_paused_interview(conn, *workspace_id, now_iso) || added;
+  }
   return added;
 }
 

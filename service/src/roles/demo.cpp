@@ -124,6 +124,20 @@ json scholarship() {
   };
 }
 
+json delivery_driver() {
+  return {{"kind", "HIRING"},
+          {"title", "Delivery Driver"},
+          {"department", "Operations"},
+          {"location", "Lagos"},
+          {"workMode", "ONSITE"},
+          {"seniority", "ENTRY"},
+          {"durationMin", 10},
+          {"allowAttachments", false},
+          {"description",
+           "You will drive one of our refrigerated vans on a morning route across Lagos, "
+           "loading at the Yaba depot at six."}};
+}
+
 json practice_template(const char* slug, const char* kind, const char* title, const char* category,
                        const char* seniority, int minutes, const char* description, json questions,
                        json documents, json tags) {
@@ -202,6 +216,17 @@ bool seed_demo_interviews(db::Connection& db, const std::string& workspace_id,
         t["key"].get<std::string>(), t.dump(), now_iso);
   }
   db.run("INSERT INTO meta (key, value) VALUES ('seeded_interviews', ?)", now_iso);
+  tx.commit();
+  return true;
+}
+
+bool seed_paused_interview(db::Connection& db, const std::string& workspace_id,
+                           const std::string& now_iso) {
+  db::Transaction tx(db);
+  auto seeded = db.query("SELECT 1 FROM meta WHERE key = 'seeded_paused_interview'");
+  if (seeded.step()) return false;
+  create_role(db, workspace_id, delivery_driver(), "PAUSED", kPausedCode.code, now_iso);
+  db.run("INSERT INTO meta (key, value) VALUES ('seeded_paused_interview', ?)", now_iso);
   tx.commit();
   return true;
 }

@@ -20,10 +20,15 @@ inline constexpr DemoCode kPasscode{"PC4T-9WMX", "personal passcode of candidate
 inline constexpr DemoCode kVideoCode{"VZ3N-8HKT", "video interview"};
 inline constexpr DemoCode kPlacesCode{"LG5A-7QRS", "only from Lagos and Ogun states"};
 inline constexpr DemoCode kExtrasCode{"AW8D-3XTP", "attachments, extra time, microphone required"};
+inline constexpr DemoCode kPausedCode{"PZ6R-3MWB", "paused interview"};
 
 // Adds the roles, the invited candidate and the templates once (remembered in `meta`);
 // returns whether it did. Needs the demo workspace.
 bool seed_demo_interviews(db::Connection& db, const std::string& workspace_id,
                           const std::string& now_iso);
+
+// A paused interview, with its own mark so databases seeded before it existed get it too.
+bool seed_paused_interview(db::Connection& db, const std::string& workspace_id,
+                           const std::string& now_iso);
 
 }  // namespace velmora::service::roles
