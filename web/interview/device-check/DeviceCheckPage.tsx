@@ -275,8 +275,7 @@ export function DeviceCheckPage() {
           <div className="cv-dc-toggles">
             <button
               type="button"
-              className="cv-dc-round"
-              aria-pressed={!micOn}
+              className={micOn ? 'cv-dc-round' : 'cv-dc-round cv-dc-round-off'}
               disabled={requireMic}
               onClick={() => setMicOn((on) => !on)}
             >
@@ -288,8 +287,7 @@ export function DeviceCheckPage() {
             </button>
             <button
               type="button"
-              className="cv-dc-round"
-              aria-pressed={camOn}
+              className={camOn ? 'cv-dc-round' : 'cv-dc-round cv-dc-round-off'}
               disabled={requireCamera}
               onClick={() => setCamOn((on) => !on)}
             >

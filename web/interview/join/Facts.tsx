@@ -84,7 +84,7 @@ export function DetailsAside({ interview }: { interview: PublicInterview }) {
       <h1 className="cv-title">{role.title}</h1>
       <p className="cv-lead">{about ? `${about} ${intro}` : intro}</p>
       <FactList interview={interview} />
-      <Button variant="ghost" size="sm" onClick={() => setOpen(true)}>
+      <Button variant="ghost" size="sm" className="cv-start" onClick={() => setOpen(true)}>
         {t('join.details.moreDetails')}
       </Button>
       <Dialog
