@@ -1,7 +1,8 @@
-// Starts the real local service on free ports with a fresh data folder, builds a copy of the
-// UI whose service address points at it, and serves that copy; the tests read the addresses
-// from the environment. The service's address is a build setting, so the copy is built here
-// (in about a second) rather than reusing the product build, which points at the default port.
+// Starts the real local service and voice engine on free ports with a fresh data folder,
+// builds a copy of the UI whose service and engine addresses point at them, and serves that
+// copy; the tests read the addresses from the environment. Both addresses are build settings,
+// so the copy is built here (in about a second) rather than reusing the product build, which
+// points at the default ports.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -85,11 +86,20 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
       `velmora-service not found at ${bin}: build it (make cpp, or cmake --build build/debug --target velmora-service) or set VELMORA_SERVICE_BIN`,
     );
   }
+  const engineBin =
+    process.env.VELMORA_ENGINE_BIN ?? resolve(web, '../build/debug/engine/dist/velmora-engine');
+  if (!existsSync(engineBin)) {
+    throw new Error(
+      `velmora-engine not found at ${engineBin}: build it (make cpp, or cmake --build build/debug --target velmora-engine) or set VELMORA_ENGINE_BIN`,
+    );
+  }
   const root = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
   let service: ChildProcess | null = null;
+  let engine: ChildProcess | null = null;
   let preview: ChildProcess | null = null;
   const teardown = async () => {
     await stop(preview);
+    await stop(engine);
     await stop(service);
     rmSync(root, { recursive: true, force: true });
   };
@@ -105,13 +115,26 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
     const api = `http://localhost:${ready[1]}`;
     const site = ready[2]!.replace(/\/+$/, '');
 
+    // The engine refuses page origins it does not know: the test page's is added.
+    engine = spawn(engineBin, ['--port', '0'], {
+      stdio: ['ignore', 'pipe', 'inherit'],
+      env: { ...process.env, VELMORA_ENGINE_ALLOW_ORIGINS: appOrigin, VELMORA_LOG: 'warn' },
+    });
+    const engineReady = await firstLine(engine, /ready on ws:\/\/[^\s]*:(\d+)\/client-ws/, 'velmora-engine');
+    const engineUrl = `ws://localhost:${engineReady[1]}/client-ws`;
+
     const outDir = join(root, 'renderer');
     const build = spawnSync(
       process.execPath,
       [...vite, 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'error'],
       {
         cwd: web,
-        env: { ...process.env, VITE_VELMORA_API_BASE: api, VITE_VELMORA_SITE: site },
+        env: {
+          ...process.env,
+          VITE_VELMORA_API_BASE: api,
+          VITE_VELMORA_SITE: site,
+          VITE_VELMORA_ENGINE_URL: engineUrl,
+        },
         stdio: ['ignore', 'inherit', 'inherit'],
       },
     );
@@ -139,6 +162,8 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
     process.env.VELMORA_E2E_APP = `${appOrigin}/`;
     process.env.VELMORA_E2E_API = api;
     process.env.VELMORA_E2E_SITE = site;
+    process.env.VELMORA_E2E_ENGINE = engineUrl;
+    process.env.VELMORA_E2E_DATA = join(root, 'data');
   } catch (error) {
     await teardown();
     throw error;

@@ -1,37 +1,8 @@
 import { expect, test, type Browser, type Page } from '@playwright/test';
-
-// Set by the global setup: the UI copy that talks to the test's own service.
-const app = () => process.env.VELMORA_E2E_APP ?? '';
-
-type Account = { email: string } | { create: { name: string; email: string; hiring: boolean } };
-
-/** Approves the code the app shows on the site's page, signing in (or creating the account). */
-async function approveInBrowser(site: Page, code: string, account: Account) {
-  await site.getByLabel('Code').fill(code);
-  await site.getByRole('button', { name: 'Continue' }).click();
-  if ('email' in account) {
-    await site.locator('#signin-email').fill(account.email);
-    await site.getByRole('button', { name: 'Sign in' }).click();
-  } else {
-    await site.locator('#signup-name').fill(account.create.name);
-    await site.locator('#signup-email').fill(account.create.email);
-    await site.getByLabel(account.create.hiring ? /running interviews/ : /taking interviews/).check();
-    await site.getByRole('button', { name: 'Create account' }).click();
-  }
-  await site.getByRole('button', { name: /^Approve/ }).click();
-}
+import { app, approveShownCode, recordOpenedUrls, type Account } from './accounts';
 
 async function signIn(page: Page, browser: Browser, account: string | Account) {
-  // The app opens the approval page in the default browser: record the address instead, and
-  // play that browser in a context of its own.
-  await page.addInitScript(() => {
-    const opened: string[] = [];
-    (window as unknown as { openedUrls: string[] }).openedUrls = opened;
-    window.open = (url?: string | URL) => {
-      opened.push(String(url));
-      return null;
-    };
-  });
+  await recordOpenedUrls(page);
   await page.goto(app());
   await expect(page.getByRole('heading', { level: 1, name: 'Your interview, on your time.' })).toBeVisible();
   if (typeof account === 'object' && 'create' in account) {
@@ -42,21 +13,7 @@ async function signIn(page: Page, browser: Browser, account: string | Account) {
   } else {
     await page.getByRole('button', { name: 'Sign in', exact: true }).click();
   }
-  await expect(page.getByText('Type this code in your browser to finish signing in')).toBeVisible();
-  const code = (await page.locator('.cv-code [aria-hidden]').textContent())?.trim() ?? '';
-  expect(code).toMatch(/^[A-Z0-9]{4}-[A-Z0-9]{4}$/);
-  const opened = await page.evaluate(() => (window as unknown as { openedUrls: string[] }).openedUrls);
-  expect(opened).toHaveLength(1);
-  expect(opened[0]).toMatch(new RegExp(`^${process.env.VELMORA_E2E_SITE}/device(\\?|$)`));
-
-  const other = await browser.newContext();
-  try {
-    const site = await other.newPage();
-    await site.goto(opened[0]!);
-    await approveInBrowser(site, code, typeof account === 'string' ? { email: account } : account);
-  } finally {
-    await other.close();
-  }
+  await approveShownCode(page, browser, typeof account === 'string' ? { email: account } : account);
 }
 
 test.describe('device sign-in against the local service', () => {
