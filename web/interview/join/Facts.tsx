@@ -58,7 +58,7 @@ function FactList({ interview }: { interview: PublicInterview }) {
           <dt>{t('join.details.factOpenUntil')}</dt>
           <dd>
             {deadline(role.closesAt, role.timeZone)}
-            {local && <span className="cv-muted"> ({local})</span>}
+            {local && <span className="cv-muted cv-below">{local}</span>}
           </dd>
         </>
       )}
