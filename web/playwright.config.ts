@@ -1,3 +1,4 @@
+import { execFileSync } from 'node:child_process';
 import { defineConfig } from '@playwright/test';
 
 // Debian's Chromium, never a downloaded browser. The flags keep it quiet on a machine
@@ -14,7 +15,15 @@ export const chromiumArgs = [
   '--use-fake-device-for-media-stream',
 ];
 
-const port = Number(process.env.VELMORA_E2E_PORT ?? 4173);
+// A free port chosen once, in the runner's process, and handed to its workers through the
+// environment: a fixed port collides with any other preview or test run on the machine.
+function freePort(): string {
+  const script =
+    "const s=require('net').createServer().listen(0,'127.0.0.1',()=>{process.stdout.write(String(s.address().port));s.close()})";
+  return execFileSync(process.execPath, ['-e', script], { encoding: 'utf8' }).trim();
+}
+process.env.VELMORA_E2E_PORT ??= freePort();
+const port = Number(process.env.VELMORA_E2E_PORT);
 
 export default defineConfig({
   testDir: './tests/e2e',
