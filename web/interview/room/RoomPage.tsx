@@ -33,6 +33,7 @@ import {
 import { FILES_PER_ROOM, TranscriptPanel } from './TranscriptPanel';
 import type { ExtensionStep, InterviewSession, RoomResult } from './types';
 import { useRoom } from './useRoom';
+import { DocumentsPanel } from '../documents/DocumentsPanel';
 import './room.css';
 
 export const REMIND_HIDE_MS = 12_000;
@@ -65,7 +66,9 @@ function Room({ session, deps }: { session: InterviewSession; deps?: RoomDeps })
   const [wantMuted, setWantMuted] = useState(() => router.query.get('muted') === '1');
   const [camOn, setCamOn] = useState(() => rules.requireCamera || prefs.startWithCamera);
   const [dialog, setDialog] = useState<OpenDialog>(null);
-  const filesLeft = FILES_PER_ROOM;
+  const [filesLeft, setFilesLeft] = useState(FILES_PER_ROOM);
+  const [docsOpen, setDocsOpen] = useState(false);
+  const [sharedIds, setSharedIds] = useState<string[]>([]);
   const [moreOpen, setMoreOpen] = useState(false);
   const [extraNotice, setExtraNotice] = useState<'lead' | 'remind' | null>(null);
   const [extraSteps, setExtraSteps] = useState<ExtensionStep[]>([]);
@@ -457,15 +460,34 @@ function Room({ session, deps }: { session: InterviewSession; deps?: RoomDeps })
             lines={snapshot.lines}
             personaName={persona.name}
             canType={canType}
-            attachments={false}
+            attachments={Boolean(session.role.allowAttachments)}
             filesLeft={filesLeft}
             onSend={(text) => room?.sendTyped(text) ?? false}
-            onAttach={() => undefined}
+            onAttach={() => setDocsOpen(true)}
             onClose={() => prefsStore.update({ transcript: false })}
           />
         )}
       </div>
 
+      {docsOpen && room && (
+        <DocumentsPanel
+          session={session}
+          practice={practice !== null}
+          left={filesLeft}
+          sharedIds={sharedIds}
+          canShare={canType}
+          clock={elapsedText(snapshot.clock.elapsed)}
+          share={async (items, note) => room.shareFiles(items, note, await userToken())}
+          onShared={(result) => {
+            if (typeof result.left === 'number') setFilesLeft(result.left);
+            setSharedIds((ids) => [
+              ...ids,
+              ...result.shared.flatMap((s) => (s.documentId ? [s.id, s.documentId] : [s.id])),
+            ]);
+          }}
+          onClose={() => setDocsOpen(false)}
+        />
+      )}
       <EndDialog
         open={dialog === 'end'}
         practice={practice}

@@ -387,7 +387,7 @@ describe('sharing files', () => {
     );
     expect(r.api.reuse).toHaveBeenCalledWith('doc1', 'user-token');
     expect(result).toMatchObject({ ok: false, error: 'That file is too big.', code: 'too_large' });
-    expect(result.shared).toEqual([{ id: 'att-doc1', name: 'doc1.pdf' }]);
+    expect(result.shared).toEqual([{ id: 'att-doc1', name: 'doc1.pdf', documentId: 'doc1' }]);
     expect(r.engine.current.sent.at(-1)?.text).toBe('[[TYPED]][[FILE:att-doc1]]');
   });
 

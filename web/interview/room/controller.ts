@@ -555,7 +555,7 @@ export function createRoomController(
       return { ok: false, left: 0, shared: [], error: t('room.share.notRunning') };
     }
     if (hasPending()) return { ok: false, left: 0, shared: [], error: t('room.share.stillWriting') };
-    const shared: { id: string; name: string }[] = [];
+    const shared: ShareResult['shared'] = [];
     let error: string | undefined;
     let code: string | undefined;
     let left: number | undefined;
@@ -565,7 +565,12 @@ export function createRoomController(
           'file' in item
             ? await deps.api.upload(item.file)
             : await deps.api.reuse(item.documentId, userToken);
-        shared.push({ id: answer.attachment.id, name: answer.attachment.name });
+        shared.push({
+          id: answer.attachment.id,
+          name: answer.attachment.name,
+          // The room marks a library document as shared here by its document id.
+          ...('documentId' in item ? { documentId: item.documentId } : {}),
+        });
         if (typeof answer.left === 'number') left = answer.left;
       } catch (failure) {
         if (error === undefined) {

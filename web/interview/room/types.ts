@@ -106,7 +106,8 @@ export type ShareItem = { file: File } | { documentId: string };
 export interface ShareResult {
   ok: boolean;
   left: number;
-  shared: { id: string; name: string }[];
+  /** What went through; a library document also names its document id. */
+  shared: { id: string; name: string; documentId?: string }[];
   error?: string;
   code?: string;
 }
