@@ -110,6 +110,11 @@ describe('the room screen', () => {
     expect(screen.getByRole('button', { name: 'No mic' })).toBeDisabled();
     expect(screen.getByRole('heading', { name: 'Live transcript' })).toBeInTheDocument();
     expect(screen.getByLabelText('Introductions')).toBeInTheDocument();
+    // Closed by hand, it stays closed; the menu opens it again.
+    fireEvent.click(screen.getByRole('button', { name: 'Close transcript' }));
+    await settle();
+    expect(screen.queryByRole('heading', { name: 'Live transcript' })).toBeNull();
+    await r.menu('toggle-transcript');
     expect(r.menuState).toHaveBeenLastCalledWith({
       inCall: true,
       muted: true,

@@ -113,9 +113,17 @@ function Room({ session, deps }: { session: InterviewSession; deps?: RoomDeps })
 
   // Without a microphone, answers are typed: the transcript opens.
   const transcriptOpen = prefs.transcript;
+  // Opened once each time the microphone goes, so closing it by hand keeps it closed.
+  const openedForNoMic = useRef(false);
   useEffect(() => {
-    if (media.ready && !mic && !prefs.transcript) prefsStore.update({ transcript: true });
-  }, [media.ready, mic, prefs.transcript]);
+    if (mic) {
+      openedForNoMic.current = false;
+      return;
+    }
+    if (!media.ready || openedForNoMic.current) return;
+    openedForNoMic.current = true;
+    if (!prefsStore.get().transcript) prefsStore.update({ transcript: true });
+  }, [media.ready, mic]);
 
   // Muting disables the audio tracks.
   useEffect(() => {
