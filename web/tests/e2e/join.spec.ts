@@ -1,39 +1,13 @@
 import { expect, test, type Browser, type Page } from '@playwright/test';
+import { app, approveShownCode, recordOpenedUrls } from './accounts';
 
 // The join flow against the real local service, with Chromium's fake camera and microphone.
 // Without the desktop host the voice engine reads as ready (the browser form of the bridge).
-const app = () => process.env.VELMORA_E2E_APP ?? '';
-
-/** Records the addresses the app asks the default browser to open. */
-async function recordOpenedUrls(page: Page) {
-  await page.addInitScript(() => {
-    const opened: string[] = [];
-    (window as unknown as { openedUrls: string[] }).openedUrls = opened;
-    window.open = (url?: string | URL) => {
-      opened.push(String(url));
-      return null;
-    };
-  });
-}
 
 /** From the details page: "Log in", then approve the code on the service's site as the account. */
 async function logInFromDetails(page: Page, browser: Browser, email: string) {
   await page.getByRole('button', { name: 'Log in' }).click();
-  await expect(page.getByText('Type this code in your browser to finish signing in')).toBeVisible();
-  const code = (await page.locator('.cv-code [aria-hidden]').textContent())?.trim() ?? '';
-  const opened = await page.evaluate(() => (window as unknown as { openedUrls: string[] }).openedUrls);
-  const other = await browser.newContext();
-  try {
-    const site = await other.newPage();
-    await site.goto(opened[opened.length - 1]!);
-    await site.getByLabel('Code').fill(code);
-    await site.getByRole('button', { name: 'Continue' }).click();
-    await site.locator('#signin-email').fill(email);
-    await site.getByRole('button', { name: 'Sign in' }).click();
-    await site.getByRole('button', { name: /^Approve/ }).click();
-  } finally {
-    await other.close();
-  }
+  await approveShownCode(page, browser, { email });
 }
 
 /** Opens the app, accepts analytics (so the room's start is measured) and types a code. */
