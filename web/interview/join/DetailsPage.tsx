@@ -38,6 +38,10 @@ export function DetailsPage() {
             </p>
           ) : status === 'signed-in' ? (
             <DetailsForm interview={interview} />
+          ) : status === 'offline' ? (
+            <p className="cv-error" role="alert">
+              {t('join.cantReach')}
+            </p>
           ) : (
             <SignInCard interview={interview} />
           )}
