@@ -82,6 +82,39 @@ TEST(Program, AnnouncesFreePortsServesAndStopsOnSigterm) {
   EXPECT_EQ(child.terminate_and_wait(), 0);
 }
 
+int announced_api_port(Child& child) {
+  std::smatch m;
+  const std::string first = child.line();
+  return std::regex_search(first, m, std::regex(R"(api http://127\.0\.0\.1:(\d+) )"))
+             ? std::stoi(m[1].str())
+             : 0;
+}
+
+// A port in use is refused rather than shared, and a stopped service's port is free again
+// at once, even while its closed connections linger.
+TEST(Program, OwnsItsPortAndGetsItBackRightAfterAStop) {
+  TempDir dir;
+  const std::string data = (dir.path() / "data").string();
+  Child first({"--port", "0", "--site-port", "0", "--data-dir", data});
+  const int port = announced_api_port(first);
+  ASSERT_GT(port, 0);
+  {
+    httplib::Client c("127.0.0.1", port);  // "Connection: close": the service closes first
+    EXPECT_EQ(body_of(c.Get("/v1/status"))["ai"], "up");
+  }
+
+  Child second({"--port", std::to_string(port), "--site-port", "0", "--data-dir", data});
+  const int shared = announced_api_port(second);
+  EXPECT_EQ(shared, 0) << "a second service listens on the same port";
+  if (shared == 0) {
+    EXPECT_EQ(second.wait(), 1);
+  }
+
+  EXPECT_EQ(first.terminate_and_wait(), 0);
+  Child again({"--port", std::to_string(port), "--site-port", "0", "--data-dir", data});
+  EXPECT_EQ(announced_api_port(again), port);
+}
+
 TEST(Program, ResetRestoresTheDemoData) {
   TempDir dir;
   const std::string data = (dir.path() / "data").string();

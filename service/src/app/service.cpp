@@ -1,6 +1,7 @@
 #include "app/service.hpp"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,14 @@ std::unique_ptr<httplib::Server> make_server(int threads) {
   server->new_task_queue = [threads] {
     return std::make_unique<httplib::ThreadPool>(static_cast<std::size_t>(threads)).release();
   };
+  // httplib's default on Linux is SO_REUSEPORT, which lets a second service listen on the
+  // same port beside this one (the kernel then splits requests between two databases) and
+  // still refuses a restart while closed connections linger in TIME_WAIT. SO_REUSEADDR
+  // alone gives the usual server behaviour: a restart binds at once, a live port is refused.
+  server->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server->set_tcp_nodelay(true);  // small JSON answers must not wait for delayed ACKs
   server->set_keep_alive_max_count(1000);
   server->set_read_timeout(10);
