@@ -3,7 +3,7 @@ PRESET ?= debug
 BUILD  := build/$(PRESET)
 JOBS   ?= 2
 
-.PHONY: all bootstrap web cpp build run test test-cpp test-web test-e2e test-desktop bench fmt lint clean
+.PHONY: all bootstrap web cpp build run test test-cpp test-web test-e2e test-desktop bench package fmt lint clean
 
 all: build
 
@@ -40,6 +40,15 @@ test-desktop:
 
 bench: build
 	scripts/bench $(BUILD)
+
+# The .deb: a release build of the three programs in its own tree (no tests, no
+# benchmarks), then CPack. See docs/install.md.
+PACKAGE_BUILD := build/package
+package: web
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TEST_BUILD=OFF \
+	  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 fmt:
 	git ls-files '*.cpp' '*.hpp' '*.h' | xargs -r clang-format -i
