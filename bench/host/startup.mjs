@@ -1,6 +1,7 @@
 // Start-up of the host to its start page's load-finished, against a bare WebKitGTK window
 // loading the same web build from disk in the same run, and the host's memory.
 //   node bench/host/startup.mjs [build-dir]        (re-runs itself under the desktop harness)
+//   VELMORA_BENCH_HOST=/usr/bin/velmora node bench/host/startup.mjs build/<preset>   (installed host)
 // Prints figures only; machines are shared and noisy, so nothing here passes or fails.
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
@@ -10,7 +11,8 @@ import { fileURLToPath } from 'node:url';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const build = resolve(root, process.argv[2] ?? 'build/debug');
-const host = resolve(build, 'host/velmora');
+// VELMORA_BENCH_HOST measures another host binary, e.g. an installed /usr/bin/velmora.
+const host = process.env.VELMORA_BENCH_HOST ? resolve(process.env.VELMORA_BENCH_HOST) : resolve(build, 'host/velmora');
 const bare = resolve(build, 'bench/host/host_bare_webview');
 const runs = Number(process.env.VELMORA_BENCH_RUNS ?? 7);
 
@@ -103,7 +105,7 @@ const fmt = (name, rs) =>
   `RSS median ${(median(rs.map((r) => r.rss)) / 1024).toFixed(1)} MB ` +
   `(own memory ${(median(rs.map((r) => r.anon)) / 1024).toFixed(1)} MB), ` +
   `with web processes ${(median(rs.map((r) => r.total)) / 1024).toFixed(1)} MB`;
-console.log(`start-up over ${runs} alternating runs (${build})`);
+console.log(`start-up over ${runs} alternating runs (${host})`);
 console.log(fmt('bare WebKitGTK from disk', results.bare));
 console.log(fmt('velmora host from store', results.host));
 console.log(
