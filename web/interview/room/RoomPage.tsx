@@ -328,7 +328,20 @@ function Room({ session, deps }: { session: InterviewSession; deps?: RoomDeps })
             onKeyDown={stageKeys}
           >
             {video ? (
-              <video ref={attachVideo} className="vl-room-avatar" autoPlay playsInline />
+              <>
+                <video
+                  ref={attachVideo}
+                  className="vl-room-avatar"
+                  aria-label={t('room.portrait.onVideo', { name: persona.name })}
+                  autoPlay
+                  playsInline
+                />
+                {snapshot.videoState === 'connecting' && (
+                  <span className="vl-room-video-starting" role="status">
+                    {t('room.portrait.startingVideo')}
+                  </span>
+                )}
+              </>
             ) : portrait.kind === 'image' ? (
               <img className="vl-room-portrait" src={portrait.src} alt={persona.name} />
             ) : (
