@@ -176,6 +176,32 @@ describe('the room screen', () => {
     expect(r.menuState).toHaveBeenLastCalledWith({ inCall: false });
   });
 
+  it('moves through the More menu by keyboard and gives focus back when it closes', async () => {
+    const r = setup();
+    for (let i = 0; i < 4; i++) await settle();
+    const more = screen.getByRole('button', { name: 'More' });
+    fireEvent.click(more);
+    const menu = within(screen.getByRole('menu'));
+    const items = [menu.getByRole('menuitemcheckbox'), menu.getByRole('menuitem')];
+    expect(items).toHaveLength(2);
+    expect(items[0]).toHaveFocus();
+    const cases: [string, number][] = [
+      ['ArrowDown', 1],
+      ['ArrowDown', 0],
+      ['ArrowUp', 1],
+      ['Home', 0],
+      ['End', 1],
+    ];
+    for (const [key, index] of cases) {
+      fireEvent.keyDown(document.activeElement as Element, { key });
+      expect(items[index]).toHaveFocus();
+    }
+    fireEvent.keyDown(document.activeElement as Element, { key: 'Escape' });
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(more).toHaveFocus();
+    r.view.unmount();
+  });
+
   it('goes to the failure page when the room fails', async () => {
     const r = setup();
     for (let i = 0; i < 4; i++) await settle();

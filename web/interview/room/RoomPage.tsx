@@ -566,6 +566,8 @@ function MoreMenu(props: {
   const { open, setOpen, transcript, onTranscript, onSettings } = props;
   const t = useT();
   const box = useRef<HTMLDivElement>(null);
+  const toggle = useRef<HTMLButtonElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!open) return;
     const away = (e: MouseEvent) => {
@@ -574,6 +576,27 @@ function MoreMenu(props: {
     document.addEventListener('mousedown', away);
     return () => document.removeEventListener('mousedown', away);
   }, [open, setOpen]);
+  // A menu button's keyboard pattern: opening moves focus to the first item.
+  useEffect(() => {
+    if (open) menu.current?.querySelector<HTMLElement>('[role^="menuitem"]')?.focus();
+  }, [open]);
+  const close = (refocus: boolean) => {
+    setOpen(false);
+    if (refocus) toggle.current?.focus();
+  };
+  const onMenuKey = (e: KeyboardEvent<HTMLDivElement>) => {
+    const items = Array.from(menu.current?.querySelectorAll<HTMLElement>('[role^="menuitem"]') ?? []);
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    const go = (i: number) => {
+      e.preventDefault();
+      items[(i + items.length) % items.length]?.focus();
+    };
+    if (e.key === 'ArrowDown') go(at + 1);
+    else if (e.key === 'ArrowUp') go(at - 1);
+    else if (e.key === 'Home') go(0);
+    else if (e.key === 'End') go(items.length - 1);
+    else if (e.key === 'Tab') setOpen(false);
+  };
   return (
     <div
       className="vl-room-more"
@@ -581,21 +604,22 @@ function MoreMenu(props: {
       onKeyDown={(e) => {
         if (e.key === 'Escape' && open) {
           e.stopPropagation();
-          setOpen(false);
+          close(true);
         }
       }}
     >
-      <Button aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <Button ref={toggle} aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
         {t('room.controls.more')}
       </Button>
       {open && (
-        <div className="vl-room-menu" role="menu">
+        <div className="vl-room-menu" role="menu" ref={menu} onKeyDown={onMenuKey}>
           <button
             type="button"
             role="menuitemcheckbox"
+            tabIndex={-1}
             aria-checked={transcript}
             onClick={() => {
-              setOpen(false);
+              close(true);
               onTranscript();
             }}
           >
@@ -604,8 +628,9 @@ function MoreMenu(props: {
           <button
             type="button"
             role="menuitem"
+            tabIndex={-1}
             onClick={() => {
-              setOpen(false);
+              close(false);
               onSettings();
             }}
           >

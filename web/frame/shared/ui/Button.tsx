@@ -1,4 +1,4 @@
-import type { ButtonHTMLAttributes, ReactNode } from 'react';
+import type { ButtonHTMLAttributes, ReactNode, Ref } from 'react';
 import { Spinner } from './Spinner';
 
 export type ButtonVariant = 'outline' | 'soft' | 'primary' | 'danger' | 'ghost';
@@ -10,6 +10,8 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   icon?: ReactNode;
   /** Shows a spinner and disables the button while work runs. */
   loading?: boolean;
+  /** Passed to the button element, e.g. to give focus back after a menu closes. */
+  ref?: Ref<HTMLButtonElement>;
 }
 
 export function Button({
