@@ -9,14 +9,12 @@ import { prefsStore } from '../frame/prefs';
 import { host } from '../host/bridge';
 import { getT } from '../i18n/current';
 import { useT } from '../i18n/LocaleProvider';
-import { PageErrorBoundary } from './ErrorBoundary';
 import { Link } from './Link';
-import { AccountMenu } from './layout/AccountMenu';
-import { SidebarShell } from './layout/SidebarShell';
 import { startCompletionNotifier } from './notifier';
-import { PlatformProvider, usePlatform } from './platform';
+import { usePlatform } from './platform';
 import { useRouter } from './RouterProvider';
 import { findRoute, normalisePath, type RouteTable } from './routes';
+import { NavBadge, NavFoot, SidebarArea } from './SidebarArea';
 import { useWorkspacePlatform } from './usePagePlatform';
 
 const PreferencesPage = lazy(() =>
@@ -56,44 +54,25 @@ function WorkspaceNav() {
             <Link to={item.to} exact={item.exact} className="vl-nav-item">
               {t(`appShell.workspace.${item.key}`)}
               {item.key === 'candidates' && awaiting > 0 && (
-                <span className="vl-nav-badge">
-                  <span aria-hidden="true">{awaiting}</span>
-                  <span className="vl-sr">{t('appShell.workspace.awaiting', { count: awaiting })}</span>
-                </span>
+                <NavBadge count={awaiting} label={t('appShell.workspace.awaiting', { count: awaiting })} />
               )}
             </Link>
           </li>
         ))}
       </ul>
-      <div className="vl-nav-foot">
-        {platform.kind === 'desktop' ? (
-          <Button variant="primary" onClick={platform.joinInterview}>
-            {t('appShell.workspace.join')}
-          </Button>
-        ) : (
-          <a className="vl-nav-item" href={`${platform.appUrl}/download`} target="_blank" rel="noreferrer">
-            {t('appShell.getDesktopApp')}
-          </a>
-        )}
-        <AccountMenu
-          me={platform.me}
-          onSignOut={() => void platform.signOut()}
-          items={[
-            {
-              label: t('appShell.workspace.profile'),
-              onSelect: () => platform.navigate('/dashboard/settings?tab=profile'),
-            },
-            {
-              label: t('appShell.workspace.notifications'),
-              onSelect: () => platform.navigate('/dashboard/settings?tab=notifications'),
-            },
-            {
-              label: t('appShell.helpCentre'),
-              onSelect: () => platform.openExternal(`${platform.appUrl}/help`),
-            },
-          ]}
-        />
-      </div>
+      <NavFoot
+        joinLabel={t('appShell.workspace.join')}
+        items={[
+          {
+            label: t('appShell.workspace.profile'),
+            onSelect: () => platform.navigate('/dashboard/settings?tab=profile'),
+          },
+          {
+            label: t('appShell.workspace.notifications'),
+            onSelect: () => platform.navigate('/dashboard/settings?tab=notifications'),
+          },
+        ]}
+      />
     </>
   );
 }
@@ -143,10 +122,6 @@ export function WorkspaceArea({ table }: { table: RouteTable }) {
       ? found.route.title(t, found.params)
       : t('appShell.notFound.pageTitle');
 
-  useEffect(() => {
-    document.title = t('appShell.documentTitle', { title });
-  }, [t, title]);
-
   let page;
   if (prefs) {
     page = (
@@ -166,12 +141,14 @@ export function WorkspaceArea({ table }: { table: RouteTable }) {
   } else page = <NotFound />;
 
   return (
-    <PlatformProvider value={platform}>
-      <SidebarShell nav={<WorkspaceNav />} navLabel={t('appShell.workspace.navLabel')}>
-        <PageErrorBoundary resetKey={path}>
-          <Suspense fallback={<PageSkeleton />}>{page}</Suspense>
-        </PageErrorBoundary>
-      </SidebarShell>
-    </PlatformProvider>
+    <SidebarArea
+      platform={platform}
+      nav={<WorkspaceNav />}
+      navLabel={t('appShell.workspace.navLabel')}
+      title={title}
+      path={path}
+    >
+      {page}
+    </SidebarArea>
   );
 }
