@@ -1,15 +1,11 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { API_BASE } from '../../api/config';
-import { Session } from '../../api/session';
-import { SessionProvider } from '../../api/SessionProvider';
-import { json, testServer } from '../../api/testServer';
 import { prefsStore } from '../../frame/prefs';
 import { host, type EngineStatus } from '../../host/bridge';
-import { LocaleProvider } from '../../i18n/LocaleProvider';
-import { FlowProvider, type FlowRecord } from '../../shell/flow';
-import { RouterProvider, useRouter } from '../../shell/RouterProvider';
+import type { FlowRecord } from '../../shell/flow';
+import { useRouter } from '../../shell/RouterProvider';
+import { renderInFlow } from '../testing/render';
 import { DeviceCheckPage } from './DeviceCheckPage';
 
 vi.mock('../listening/vad', () => ({ preloadVoiceActivity: () => undefined }));
@@ -28,16 +24,6 @@ function Where() {
 
 /** The page with no camera or microphone on the machine and an engine still starting. */
 function show(flow: FlowRecord) {
-  const server = testServer(API_BASE);
-  server.on('GET /v1/client-config', json(200, {}));
-  server.on('GET /v1/auth/token', json(401, {}));
-  const session = new Session({
-    base: server.base,
-    locale: () => 'en-GB',
-    fetch: server.fetch,
-    tokenStore: { get: async () => null, set: async () => undefined, clear: async () => undefined },
-  });
-  vi.stubGlobal('fetch', server.fetch);
   const notFound = Object.assign(new Error('none'), { name: 'NotFoundError' });
   Object.defineProperty(navigator, 'mediaDevices', {
     configurable: true,
@@ -54,17 +40,12 @@ function show(flow: FlowRecord) {
     emit = h;
     return () => undefined;
   });
-  render(
-    <SessionProvider session={session}>
-      <LocaleProvider languages={['en-GB']}>
-        <RouterProvider initial="/join/check">
-          <FlowProvider initial={flow}>
-            <DeviceCheckPage />
-            <Where />
-          </FlowProvider>
-        </RouterProvider>
-      </LocaleProvider>
-    </SessionProvider>,
+  renderInFlow(
+    <>
+      <DeviceCheckPage />
+      <Where />
+    </>,
+    { initial: '/join/check', flow },
   );
   return { emit: (s: EngineStatus) => act(() => emit(s)), user: userEvent.setup() };
 }

@@ -1,13 +1,10 @@
-import { render, screen } from '@testing-library/react';
+import { screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { API_BASE } from '../../api/config';
-import { Session } from '../../api/session';
-import { SessionProvider } from '../../api/SessionProvider';
-import { json, testServer } from '../../api/testServer';
-import { LocaleProvider } from '../../i18n/LocaleProvider';
-import { FlowProvider, useFlow, type FlowRecord } from '../../shell/flow';
-import { RouterProvider, useRouter } from '../../shell/RouterProvider';
+import { json, type testServer } from '../../api/testServer';
+import { useFlow, type FlowRecord } from '../../shell/flow';
+import { useRouter } from '../../shell/RouterProvider';
+import { renderInFlow } from '../testing/render';
 import { JoinPage } from './JoinPage';
 
 afterEach(() => vi.unstubAllGlobals());
@@ -30,27 +27,12 @@ function Where() {
 }
 
 function show(initialFlow: FlowRecord = { home: '/' }, initial = '/join') {
-  const server = testServer(API_BASE);
-  server.on('GET /v1/client-config', json(200, {}));
-  server.on('GET /v1/auth/token', json(401, {}));
-  const session = new Session({
-    base: server.base,
-    locale: () => 'en-GB',
-    fetch: server.fetch,
-    tokenStore: { get: async () => null, set: async () => undefined, clear: async () => undefined },
-  });
-  vi.stubGlobal('fetch', server.fetch);
-  render(
-    <SessionProvider session={session}>
-      <LocaleProvider languages={['en-GB']}>
-        <RouterProvider initial={initial}>
-          <FlowProvider initial={initialFlow}>
-            <JoinPage />
-            <Where />
-          </FlowProvider>
-        </RouterProvider>
-      </LocaleProvider>
-    </SessionProvider>,
+  const { server } = renderInFlow(
+    <>
+      <JoinPage />
+      <Where />
+    </>,
+    { initial, flow: initialFlow },
   );
   return { server, user: userEvent.setup() };
 }

@@ -1,15 +1,11 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { API_BASE } from '../../api/config';
-import { Session } from '../../api/session';
-import { SessionProvider } from '../../api/SessionProvider';
-import { json, testServer } from '../../api/testServer';
 import { host, type EngineStatus } from '../../host/bridge';
-import { LocaleProvider } from '../../i18n/LocaleProvider';
-import { FlowProvider, type FlowRecord } from '../../shell/flow';
-import { RouterProvider, useRouter } from '../../shell/RouterProvider';
+import type { FlowRecord } from '../../shell/flow';
+import { useRouter } from '../../shell/RouterProvider';
 import { matchPath } from '../../shell/routes';
+import { renderInFlow } from '../testing/render';
 import { InterviewStatePage } from './InterviewStatePage';
 
 afterEach(() => vi.restoreAllMocks());
@@ -29,16 +25,6 @@ function Page() {
 }
 
 function show(entry: string, flow: FlowRecord = { home: '/me' }, below: string[] = ['/join/check']) {
-  const server = testServer(API_BASE);
-  server.on('GET /v1/client-config', json(200, {}));
-  server.on('GET /v1/auth/token', json(401, {}));
-  const session = new Session({
-    base: server.base,
-    locale: () => 'en-GB',
-    fetch: server.fetch,
-    tokenStore: { get: async () => null, set: async () => undefined, clear: async () => undefined },
-  });
-  vi.stubGlobal('fetch', server.fetch);
   function Stack() {
     const { navigate } = useRouter();
     return (
@@ -52,18 +38,13 @@ function show(entry: string, flow: FlowRecord = { home: '/me' }, below: string[]
       </>
     );
   }
-  render(
-    <SessionProvider session={session}>
-      <LocaleProvider languages={['en-GB']}>
-        <RouterProvider initial="/">
-          <FlowProvider initial={flow}>
-            <Stack />
-            <Page />
-            <Where />
-          </FlowProvider>
-        </RouterProvider>
-      </LocaleProvider>
-    </SessionProvider>,
+  renderInFlow(
+    <>
+      <Stack />
+      <Page />
+      <Where />
+    </>,
+    { initial: '/', flow },
   );
   return userEvent.setup();
 }
