@@ -118,6 +118,24 @@ void install_request_log(httplib::Server& server, const char* tag) {
   });
 }
 
+void install_exception_handler(
+    httplib::Server& server, const char* tag,
+    std::function<void(const httplib::Request&, httplib::Response&)> write_internal) {
+  server.set_exception_handler(
+      [tag, write_internal = std::move(write_internal)](
+          const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        try {
+          if (ep) std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+          log::error(tag, req.method + " " + req.path + " failed: " + e.what());
+        } catch (...) {
+          log::error(tag, req.method + " " + req.path + " failed");
+        }
+        res.headers.erase("EXCEPTION_WHAT");
+        write_internal(req, res);
+      });
+}
+
 void install_api_middleware(httplib::Server& server, AppContext& app) {
   server.set_payload_max_length(app.settings.max_body_bytes);
 
@@ -157,18 +175,9 @@ void install_api_middleware(httplib::Server& server, AppContext& app) {
         return httplib::Server::HandlerResponse::Handled;
       }));
 
-  server.set_exception_handler(
-      [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        try {
-          if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-          log::error("api", req.method + " " + req.path + " failed: " + e.what());
-        } catch (...) {
-          log::error("api", req.method + " " + req.path + " failed");
-        }
-        res.headers.erase("EXCEPTION_WHAT");
-        write_error(res, 500, "internal", locale_of(req));
-      });
+  install_exception_handler(server, "api", [](const httplib::Request& req, httplib::Response& res) {
+    write_error(res, 500, "internal", locale_of(req));
+  });
 
   install_request_log(server, "api");
 }

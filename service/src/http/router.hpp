@@ -64,6 +64,13 @@ void install_api_middleware(httplib::Server& server, AppContext& app);
 void install_request_log(httplib::Server& server, const char* tag);
 void mark_request_start();
 
+// The last-resort exception handler, shared with the site server: logs the failed request
+// under `tag`, drops httplib's exception header (it would leak the message to the client)
+// and lets `write_internal` answer the 500 in that server's own form.
+void install_exception_handler(
+    httplib::Server& server, const char* tag,
+    std::function<void(const httplib::Request&, httplib::Response&)> write_internal);
+
 // Both servers listen on loopback only, but a web page can still reach them under a foreign
 // name by re-pointing its own DNS at 127.0.0.1. Requests must therefore name this machine in
 // their Host header: localhost, 127.0.0.1, [::1] or the host of the configured site address.

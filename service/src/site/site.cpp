@@ -131,18 +131,9 @@ void register_site(httplib::Server& server, AppContext& app) {
         error_page(res, res.status, http::code_for_status(res.status));
         return httplib::Server::HandlerResponse::Handled;
       }));
-  server.set_exception_handler(
-      [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        try {
-          if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-          log::error("site", req.method + " " + req.path + " failed: " + e.what());
-        } catch (...) {
-          log::error("site", req.method + " " + req.path + " failed");
-        }
-        res.headers.erase("EXCEPTION_WHAT");
-        error_page(res, 500, "internal");
-      });
+  http::install_exception_handler(
+      server, "site",
+      [](const httplib::Request&, httplib::Response& res) { error_page(res, 500, "internal"); });
   http::install_request_log(server, "site");
 
   SiteRouter router(server, app);
