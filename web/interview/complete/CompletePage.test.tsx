@@ -8,18 +8,12 @@ import { FlowProvider, useFlow, type FlowRecord } from '../../shell/flow';
 import { RouterProvider, useRouter } from '../../shell/RouterProvider';
 import type { InterviewSession } from '../room/types';
 import { CompletePage } from './CompletePage';
+import { testSession } from '../testing/fakes';
 
-const session = {
-  sessionId: 's1',
-  token: 'tok',
-  format: 'AUDIO',
-  durationMin: 10,
-  totalQuestions: 4,
+const session = testSession({
   llm: { baseUrl: '' },
-  persona: { id: 'amara', name: 'Amara', voice: 'alba' },
   role: { title: 'Support engineer', kind: 'BOARD' },
-  company: { name: 'Harbour & Pine' },
-} as InterviewSession;
+} as Partial<InterviewSession>);
 
 function Probe() {
   const { path } = useRouter();

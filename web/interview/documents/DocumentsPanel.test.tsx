@@ -6,20 +6,15 @@ import { json, jwt, testServer } from '../../api/testServer';
 import { LocaleProvider } from '../../i18n/LocaleProvider';
 import type { InterviewSession, ShareResult } from '../room/types';
 import { DocumentsPanel, type DocumentsPanelProps, type Library } from './DocumentsPanel';
+import { testSession } from '../testing/fakes';
 
-const session = {
-  sessionId: 's1',
-  token: 'tok',
-  format: 'AUDIO',
-  durationMin: 10,
-  totalQuestions: 4,
+const session = testSession({
   llm: { baseUrl: '' },
-  persona: { id: 'amara', name: 'Amara', voice: 'alba' },
   role: { title: 'Scholarship', allowAttachments: true },
   company: { name: 'Agritech Trust' },
   candidate: { name: 'Ngozi Eze' },
   documents: ['Passport or national ID', 'Copy of your CV', 'Birth certificate'],
-} as InterviewSession;
+} as Partial<InterviewSession>);
 
 const library: Library = {
   documents: [

@@ -8,23 +8,12 @@ import { host } from '../../host/bridge';
 import { LocaleProvider } from '../../i18n/LocaleProvider';
 import { FlowProvider, useFlow } from '../../shell/flow';
 import { RouterProvider, useRouter } from '../../shell/RouterProvider';
-import { FakeListener, FakeSpeaker, fakeEngine, fakeSessionApi } from '../testing/fakes';
+import { FakeListener, FakeSpeaker, fakeEngine, fakeSessionApi, testSession } from '../testing/fakes';
 import type { RoomDeps } from './controller';
 import { RoomPage } from './RoomPage';
 import type { SessionApi } from './sessionApi';
-import type { InterviewSession } from './types';
 
-const session: InterviewSession = {
-  sessionId: 's1',
-  token: 'tok',
-  format: 'AUDIO',
-  durationMin: 10,
-  totalQuestions: 4,
-  llm: { baseUrl: 'http://localhost:8750/v1/sessions/s1/llm' },
-  persona: { id: 'amara', name: 'Amara', voice: 'alba' },
-  role: { title: 'Support engineer' },
-  company: { name: 'Harbour & Pine' },
-};
+const session = testSession();
 
 function Probe() {
   const { path } = useRouter();

@@ -1,23 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EngineStatus } from '../../host/bridge';
 import { createAvatarPresenter } from '../avatar/presenter';
-import { FakeListener, FakeSpeaker, fakeEngine, fakeSessionApi } from '../testing/fakes';
+import { FakeListener, FakeSpeaker, fakeEngine, fakeSessionApi, testSession } from '../testing/fakes';
 import { createRoomController, type RoomInputs } from './controller';
 import type { SessionApi } from './sessionApi';
-import type { InterviewSession, RoomResult } from './types';
+import type { RoomResult } from './types';
 
-const session: InterviewSession = {
-  sessionId: 's1',
-  token: 'tok',
-  format: 'AUDIO',
-  durationMin: 10,
+const session = testSession({
   totalQuestions: 5,
   extension: { allowed: true, extraMin: 0 },
-  llm: { baseUrl: 'http://localhost:8750/v1/sessions/s1/llm' },
-  persona: { id: 'amara', name: 'Amara', voice: 'alba' },
   role: { title: 'Engineer' },
-  company: { name: 'Harbour & Pine' },
-};
+});
 
 const ready: EngineStatus = { state: 'ready', url: 'ws://engine.test/client-ws', owned: true };
 

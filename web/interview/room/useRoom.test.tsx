@@ -1,22 +1,11 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeListener, FakeSpeaker, fakeEngine, fakeSessionApi } from '../testing/fakes';
+import { FakeListener, FakeSpeaker, fakeEngine, fakeSessionApi, testSession } from '../testing/fakes';
 import type { RoomDeps } from './controller';
 import type { SessionApi } from './sessionApi';
-import type { InterviewSession } from './types';
 import { useRoom, type UseRoomOptions } from './useRoom';
 
-const session: InterviewSession = {
-  sessionId: 's1',
-  token: 'tok',
-  format: 'AUDIO',
-  durationMin: 10,
-  totalQuestions: 3,
-  llm: { baseUrl: 'http://localhost:8750/v1/sessions/s1/llm' },
-  persona: { id: 'amara', name: 'Amara', voice: 'alba' },
-  role: { title: 'Engineer', requireMic: true },
-  company: { name: 'Harbour & Pine' },
-};
+const session = testSession({ totalQuestions: 3, role: { title: 'Engineer', requireMic: true } });
 
 beforeEach(() => {
   vi.useFakeTimers();

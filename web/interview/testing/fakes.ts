@@ -3,6 +3,7 @@
 import { vi } from 'vitest';
 import type { EngineMessage, SocketLike } from '../engine/connection';
 import type { Listener, ListenerCallbacks, ListenMode } from '../listening/listener';
+import type { InterviewSession } from '../room/types';
 import type { Clip, Speaker, SpeakerEvents } from '../speaking/player';
 
 export class FakeSocket implements SocketLike {
@@ -200,4 +201,20 @@ export function wavBase64(samples: number, rate = 16_000, bits = 16, channels = 
   const bytes = new Uint8Array(buf);
   for (const b of bytes) binary += String.fromCharCode(b);
   return btoa(binary);
+}
+
+/** An audio interview session as the sessions call answers it; tests override what they need. */
+export function testSession(overrides: Partial<InterviewSession> = {}): InterviewSession {
+  return {
+    sessionId: 's1',
+    token: 'tok',
+    format: 'AUDIO',
+    durationMin: 10,
+    totalQuestions: 4,
+    llm: { baseUrl: 'http://localhost:8750/v1/sessions/s1/llm' },
+    persona: { id: 'amara', name: 'Amara', voice: 'alba' },
+    role: { title: 'Support engineer' },
+    company: { name: 'Harbour & Pine' },
+    ...overrides,
+  };
 }
