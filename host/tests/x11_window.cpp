@@ -1,14 +1,16 @@
-// x11_window close|enter|count RES_NAME [TITLE] | x11_window key RES_NAME COMBO: acts on every
-// mapped top-level window whose WM_CLASS name is RES_NAME (and, when given, whose title is
-// TITLE), as a person at the desktop would: `close` asks it to close exactly as a window
-// manager's close button does (WM_DELETE_WINDOW); `enter` presses and releases the Return key
-// in it; `key` types COMBO ("ctrl+shift+c", "ctrl+equal", "F11": X key names joined by +);
-// `count` prints how many there are.
+// x11_window close|enter|count RES_NAME [TITLE] | x11_window key RES_NAME COMBO |
+// x11_window shot RES_NAME FILE.png: acts on every mapped top-level window whose WM_CLASS name
+// is RES_NAME (and, when given, whose title is TITLE), as a person at the desktop would:
+// `close` asks it to close exactly as a window manager's close button does (WM_DELETE_WINDOW);
+// `enter` presses and releases the Return key in it; `key` types COMBO ("ctrl+shift+c",
+// "ctrl+equal", "F11": X key names joined by +); `count` prints how many there are; `shot`
+// saves what the display shows of the window, menu bar included, as a PNG.
 // Exits 0 when at least one window was found (always for `count`), 1 otherwise.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,18 +18,57 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Copies the window's pixels off the display (24-bit TrueColor, as the harness's Xvfb runs)
+// into an RGB pixbuf and saves it.
+bool save_png(Display* d, Window w, const XWindowAttributes& attrs, const char* path) {
+  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(attrs.width),
+                            static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+  if (!image) {
+    std::fputs("x11_window: could not read the window's pixels\n", stderr);
+    return false;
+  }
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, attrs.width, attrs.height);
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < attrs.height; ++y) {
+    for (int x = 0; x < attrs.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      guchar* out = pixels + y * stride + x * 3;
+      out[0] = static_cast<guchar>((p & image->red_mask) >> __builtin_ctzl(image->red_mask));
+      out[1] = static_cast<guchar>((p & image->green_mask) >> __builtin_ctzl(image->green_mask));
+      out[2] = static_cast<guchar>((p & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+    }
+  }
+  XDestroyImage(image);
+  GError* error = nullptr;
+  const bool saved = gdk_pixbuf_save(pixbuf, path, "png", &error, nullptr);
+  if (!saved) {
+    std::fprintf(stderr, "x11_window: %s\n", error->message);
+    g_error_free(error);
+  }
+  g_object_unref(pixbuf);
+  return saved;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const bool known = mode == "close" || mode == "enter" || mode == "count" || mode == "key";
-  if (!known || argc < 3 || argc > 4 || (mode == "key" && argc != 4)) {
+  const bool known =
+      mode == "close" || mode == "enter" || mode == "count" || mode == "key" || mode == "shot";
+  const bool takes_arg = mode == "key" || mode == "shot";
+  if (!known || argc < 3 || argc > 4 || (takes_arg && argc != 4)) {
     std::fprintf(stderr,
-                 "usage: %s close|enter|count WM_CLASS_NAME [TITLE] | key WM_CLASS_NAME COMBO\n",
+                 "usage: %s close|enter|count WM_CLASS_NAME [TITLE] | key WM_CLASS_NAME COMBO |"
+                 " shot WM_CLASS_NAME FILE.png\n",
                  argv[0]);
     return 2;
   }
   const bool close = mode == "close";
   const char* res_name = argv[2];
-  const char* wanted_title = argc == 4 && mode != "key" ? argv[3] : nullptr;
+  const char* wanted_title = argc == 4 && !takes_arg ? argv[3] : nullptr;
   std::vector<std::string> combo;
   if (mode == "key") {
     std::string rest = argv[3];
@@ -72,6 +113,8 @@ int main(int argc, char** argv) {
     }
     if (mode == "count") {
       // counted below
+    } else if (mode == "shot") {
+      if (!save_png(d, children[i], attrs, argv[3])) return 1;
     } else if (close) {
       XEvent event{};
       event.xclient.type = ClientMessage;

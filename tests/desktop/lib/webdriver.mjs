@@ -45,11 +45,15 @@ export class WebDriver {
     this.sessionId = null;
   }
 
-  async #call(method, path, body) {
+  // Every call is bounded: a web view that stops answering must fail the test, not hang the suite.
+  async #call(method, path, body, timeout = 60_000) {
     const res = await fetch(`${this.base}${path}`, {
       method,
       headers: body ? { 'content-type': 'application/json' } : undefined,
       body: body ? JSON.stringify(body) : undefined,
+      signal: AbortSignal.timeout(timeout),
+    }).catch((e) => {
+      throw new Error(`WebDriver ${method} ${path}: ${e.name === 'TimeoutError' ? `no answer in ${timeout} ms` : e.message}`);
     });
     const json = await res.json();
     if (!res.ok || json.value?.error) {
@@ -100,7 +104,7 @@ export class WebDriver {
   }
 
   screenshot() {
-    return this.#call('GET', this.session('/screenshot'));
+    return this.#call('GET', this.session('/screenshot'), undefined, 20_000);
   }
 
   async waitFor(fn, { timeout = 15_000, interval = 100, what = 'condition' } = {}) {
