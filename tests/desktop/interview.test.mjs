@@ -1,6 +1,7 @@
 // A whole interview in the real window: the host owns the real voice engine, the page talks to
 // a real local service on its built-in address, the candidate signs in through the device flow,
-// joins the seeded interview by code, passes the device check, answers by typing, ends the
+// joins the seeded interview by code, passes the device check, answers once by voice (a Flite
+// recording played into a private sound server's microphone) and once by typing, ends the
 // interview from the native menu and reaches the completion page; the service then holds the
 // scored transcript. Then the window's life around it: closing during the interview asks the
 // room, closing afterwards hides to the tray, and a link from a second launch opens the join
@@ -24,6 +25,7 @@ const SITE_PORT = 8751;
 const API = `http://localhost:${API_PORT}`;
 const SITE = `http://localhost:${SITE_PORT}`;
 const EMAIL = 'candidate@example.com';
+const SPOKEN = 'I have worked in operations for five years';
 const TYPED = 'I also keep the shift rota and the supplier list up to date';
 const shots = join(repoRoot, 'artifacts/desktop');
 const run = promisify(execFile);
@@ -46,6 +48,51 @@ let dataDir;
 let service;
 let driver;
 let enginePort;
+let sound;
+let pulseServer;
+let speechWav;
+
+// A sound server of the test's own: the page plays into the "speakers" sink and records from
+// the "microphone" source, which hears what the test plays into the "voice" sink. WebKit's
+// mock microphone only makes a tone, so a spoken answer needs real capture through the
+// server. Its socket is where clients look by default, so sandboxed web processes find it.
+async function startSoundServer() {
+  mkdirSync(join(process.env.XDG_RUNTIME_DIR, 'pulse'), { recursive: true });
+  const socket = join(process.env.XDG_RUNTIME_DIR, 'pulse', 'native');
+  sound = spawn(
+    'pulseaudio',
+    [
+      '--daemonize=no', '--exit-idle-time=-1', '-n', '--use-pid-file=no', '--log-target=stderr', '--log-level=error',
+      `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`,
+      '--load=module-null-sink sink_name=speakers rate=48000 channels=2',
+      '--load=module-null-sink sink_name=voice rate=48000 channels=1',
+      // Device lists leave out monitors of sinks; a remapped source is a microphone to them.
+      '--load=module-remap-source master=voice.monitor source_name=microphone',
+    ],
+    { stdio: ['ignore', 'ignore', 'inherit'] },
+  );
+  pulseServer = `unix:${socket}`;
+  const env = { ...process.env, PULSE_SERVER: pulseServer };
+  const deadline = Date.now() + 10_000;
+  for (;;) {
+    if (sound.exitCode !== null) throw new Error(`pulseaudio exited with ${sound.exitCode}`);
+    if (spawnSync('pactl', ['info'], { env }).status === 0) break;
+    if (Date.now() > deadline) throw new Error('pulseaudio did not answer');
+    await sleep(100);
+  }
+  for (const args of [['set-default-sink', 'speakers'], ['set-default-source', 'microphone']]) {
+    const done = spawnSync('pactl', args, { env, encoding: 'utf8' });
+    if (done.status !== 0) throw new Error(`pactl ${args.join(' ')}: ${done.stderr}`);
+  }
+}
+
+// Plays the recording into the microphone, at the speed it was spoken.
+function speak() {
+  return run('paplay', ['--device=voice', speechWav], {
+    env: { ...process.env, PULSE_SERVER: pulseServer },
+    timeout: 30_000,
+  });
+}
 
 before(async () => {
   for (const port of [API_PORT, SITE_PORT]) {
@@ -54,6 +101,10 @@ before(async () => {
     }
   }
   dataDir = mkdtempSync(join(tmpdir(), 'velmora-desktop-interview-'));
+  speechWav = join(dataDir, 'answer.wav');
+  const flite = spawnSync('flite', ['-voice', 'slt', '-t', SPOKEN, '-o', speechWav], { encoding: 'utf8' });
+  if (flite.status !== 0) throw new Error(`flite: ${flite.stderr}`);
+  await startSoundServer();
   service = spawn(
     serviceBinary(),
     ['--port', String(API_PORT), '--site-port', String(SITE_PORT), '--data-dir', dataDir],
@@ -74,11 +125,11 @@ before(async () => {
   // The host launches the engine itself, on a port of its own so other runs cannot answer. The
   // host name stays the default: the page's security policy lets it reach ws://localhost only.
   enginePort = await freePort();
-  const env = { ...process.env, VELMORA_ENGINE_PORT: String(enginePort) };
+  const env = { ...process.env, VELMORA_ENGINE_PORT: String(enginePort), PULSE_SERVER: pulseServer };
   delete env.VELMORA_ENGINE_HOST;
   delete env.VELMORA_ENGINE_DIR;
   driver = await WebDriver.start(env);
-  await driver.newSession(hostBinary());
+  await driver.newSession(hostBinary(), ['--system-capture-devices']);
   await driver.waitFor(async () => (await driver.title()) === 'Velmora', { what: 'the start page' });
 });
 
@@ -90,6 +141,7 @@ after(async () => {
     await Promise.race([exited, sleep(5_000)]);
     if (service.exitCode === null) service.kill('SIGKILL');
   }
+  sound?.kill('SIGTERM');
   if (dataDir) rmSync(dataDir, { recursive: true, force: true });
 });
 
@@ -217,6 +269,11 @@ test('the candidate signs in through the device flow and joins by code', { timeo
   step('join', async () => {
     // The consent banner covers buttons at the foot of the pages.
     await clickText('Reject Non-Essential');
+    // The start page, once the boot animation has given way to it.
+    await driver.waitFor(
+      () => driver.execute(`return !document.querySelector('.vl-bl-fill') && document.body.innerText.includes('Join an interview')`),
+      { what: 'the start page to show' },
+    );
     await shot('1-start');
 
     await clickText('Join an interview');
@@ -279,13 +336,32 @@ test('the device check finds the engine the host launched, ready', { timeout: 12
   }),
 );
 
-test('in the room the interviewer speaks and a typed answer gets the next question', { timeout: 150_000 }, () =>
+test('in the room the candidate answers by voice and by typing, and each answer gets the next line', { timeout: 180_000 }, () =>
   step('room', async () => {
-    const aiLines = () =>
-      driver.execute(`return document.querySelectorAll('.vl-room-transcript .vl-room-line-ai').length`);
-    await driver.waitFor(async () => (await aiLines()) >= 1, { what: "the interviewer's greeting", timeout: 60_000 });
+    const lines = (kind) =>
+      driver.execute(`return [...document.querySelectorAll('.vl-room-transcript .vl-room-line-' + arguments[0])]
+        .map((el) => el.innerText)`, [kind]);
+    const speaking = () => driver.execute(`return !!document.querySelector('.vl-room-caption')`);
+    await driver.waitFor(async () => (await lines('ai')).length >= 1, { what: "the interviewer's greeting", timeout: 60_000 });
     await shot('6-room-greeting');
-    const before = await aiLines();
+
+    // The spoken answer, once the interviewer has finished the greeting.
+    await driver.waitFor(async () => !(await speaking()), { what: 'the greeting to end', timeout: 60_000 });
+    await speak();
+    const heard = await driver.waitFor(
+      async () => {
+        const you = await lines('you');
+        return you.length >= 1 && !/Transcribing/.test(you[0]) ? you[0] : null;
+      },
+      { what: 'the spoken answer in the transcript', timeout: 90_000 },
+    );
+    assert.doesNotMatch(heard, /typed/);
+    assert.match(heard, /operations|five|years/i, `recognised: ${heard}`);
+    await driver.waitFor(async () => (await lines('ai')).length >= 2, { what: 'the line after the spoken answer', timeout: 60_000 });
+    await shot('7-room-spoken');
+
+    // The typed answer.
+    const before = (await lines('ai')).length;
     await driver.waitFor(
       () =>
         driver.execute(
@@ -299,15 +375,11 @@ test('in the room the interviewer speaks and a typed answer gets the next questi
       { what: 'the answer box', timeout: 60_000 },
     );
     await clickText('Send answer', { within: '.vl-room-transcript' });
-    await driver.waitFor(
-      () =>
-        driver.execute(`return document.querySelector('.vl-room-transcript').innerText.includes(arguments[0])`, [
-          TYPED,
-        ]),
-      { what: 'the typed answer in the transcript' },
-    );
-    await driver.waitFor(async () => (await aiLines()) > before, { what: 'the next interviewer line', timeout: 60_000 });
-    await shot('7-room-answered');
+    await driver.waitFor(async () => (await lines('you')).some((l) => l.includes(TYPED)), {
+      what: 'the typed answer in the transcript',
+    });
+    await driver.waitFor(async () => (await lines('ai')).length > before, { what: 'the line after the typed answer', timeout: 60_000 });
+    await shot('8-room-typed');
   }),
 );
 
@@ -316,7 +388,7 @@ test('closing the window during the interview asks the room to end instead of hi
     await x11('close', 'velmora');
     await driver.waitFor(endDialogOpen, { what: 'the end dialog' });
     assert.equal(await visibility(), 'visible', 'the window stays during the interview');
-    await shot('8-close-asks');
+    await shot('9-close-asks');
     await clickText('Keep going', { within: '[role=alertdialog]' });
     await driver.waitFor(async () => !(await endDialogOpen()), { what: 'the dialog to close' });
   }),
@@ -327,14 +399,14 @@ test('the native menu ends the interview and the service scores it', { timeout: 
     // Interview ▸ End Interview…, by its accelerator: the window's menu bar sends `menu` "end".
     await x11('key', 'velmora', 'ctrl+shift+e');
     await driver.waitFor(endDialogOpen, { what: 'the end dialog from the menu' });
-    await shot('9-menu-end');
+    await shot('10-menu-end');
     await clickText('End interview', { within: '[role=alertdialog]', what: 'the dialog\'s "End interview"' });
     await driver.waitFor(
       () =>
         driver.execute(`const h = document.querySelector('h1'); return !!h && /^Thank(s| you)/.test(h.textContent);`),
       { what: 'the completion page', timeout: 30_000 },
     );
-    await shot('10-complete');
+    await shot('11-complete');
 
     // The service kept the typed answer, scored the interview and moved the candidate on.
     const session = `FROM interview_sessions s JOIN candidates c ON c.id = s.candidate_id
@@ -344,6 +416,7 @@ test('the native menu ends the interview and the service scores it', { timeout: 
       timeout: 30_000,
     });
     assert.equal(sql(`SELECT instr(s.transcript_json, '${TYPED}') > 0 ${session}`), '1');
+    assert.equal(sql(`SELECT json_array_length(s.transcript_json) >= 4 ${session}`), '1');
     assert.equal(sql(`SELECT json_type(s.scoring_json, '$.overall') IN ('real', 'integer') ${session}`), '1');
     assert.equal(sql(`SELECT c.interview_status ${session}`), 'COMPLETED');
   }),
@@ -360,6 +433,6 @@ test('afterwards closing hides to the tray, and an interview link brings the win
     await driver.waitFor(async () => (await visibility()) === 'visible', { what: 'the window to come back' });
     await driver.waitFor(() => hasText('Customer Support Lead'), { what: "the link's interview" });
     assert.equal(Number((await x11('count', 'velmora')).stdout.trim()), 1);
-    await shot('11-link-join');
+    await shot('12-link-join');
   }),
 );

@@ -52,8 +52,11 @@ std::string executable_path() {
 // Everything the running host owns, destroyed in reverse order of creation.
 class LinuxHost final : public Windows {
  public:
-  LinuxHost(HostSetup setup, bool automation)
-      : setup_(std::move(setup)), automation_(automation), autostart_(executable_path()) {}
+  LinuxHost(HostSetup setup, bool automation, bool mock_capture)
+      : setup_(std::move(setup)),
+        automation_(automation),
+        mock_capture_(mock_capture),
+        autostart_(executable_path()) {}
 
   int run(int argc, char** argv);
   MainWindow* main_window() override { return window_.get(); }
@@ -85,6 +88,7 @@ class LinuxHost final : public Windows {
 
   HostSetup setup_;
   bool automation_;
+  bool mock_capture_;
   int exit_code_ = 0;
   gint64 started_at_ = g_get_monotonic_time();
   bool reported_load_ = false;
@@ -243,8 +247,9 @@ void LinuxHost::create_window() {
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
   if (automation_) {
-    // Tests have no cameras or microphones; WebKit's mock devices stand in for them.
-    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    // Tests have no cameras or microphones; WebKit's mock devices stand in for them, unless
+    // the test feeds speech through a sound server of its own.
+    webkit_settings_set_enable_mock_capture_devices(settings, mock_capture_);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   }
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
@@ -448,13 +453,16 @@ void LinuxHost::on_automation_started(WebKitWebContext*, WebKitAutomationSession
 
 int run_host(int argc, char** argv, HostSetup setup) {
   bool automation = false;
+  bool mock_capture = true;
 #ifdef VELMORA_AUTOMATION
-  // Test builds only: let WebKitWebDriver drive the window.
+  // Test builds only: let WebKitWebDriver drive the window; --system-capture-devices keeps
+  // the sound server's microphones instead of WebKit's mock ones (a spoken answer needs one).
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--automation") automation = true;
+    if (std::string(argv[i]) == "--system-capture-devices") mock_capture = false;
   }
 #endif
-  LinuxHost host(std::move(setup), automation);
+  LinuxHost host(std::move(setup), automation, mock_capture);
   return host.run(argc, argv);
 }
 
