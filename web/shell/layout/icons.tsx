@@ -1,24 +1,5 @@
-// Small line icons for the shell's own pages; decorative, so hidden from screen readers.
-import type { ReactNode } from 'react';
-
-function Icon({ children }: { children: ReactNode }) {
-  return (
-    <svg
-      viewBox="0 0 24 24"
-      width="20"
-      height="20"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth="1.8"
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      focusable="false"
-    >
-      {children}
-    </svg>
-  );
-}
+// Small line icons for the shell's own pages, on the shared icon frame.
+import { Icon } from '../../frame/shared/ui/icons';
 
 export const WifiIcon = () => (
   <Icon>
