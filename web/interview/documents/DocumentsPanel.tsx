@@ -13,6 +13,7 @@ import {
 import { useSession } from '../../api/SessionProvider';
 import { Button } from '../../frame/shared/ui/Button';
 import { focusables } from '../../frame/shared/ui/focus';
+import { LockIcon } from '../../frame/shared/ui/icons';
 import { Spinner } from '../../frame/shared/ui/Spinner';
 import { useLocale } from '../../i18n/LocaleProvider';
 import type { InterviewSession, ShareItem, ShareResult } from '../room/types';
@@ -284,9 +285,14 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
         </div>
         <p className="vl-docs-lead">{name ? t('documents.leadNamed', { name }) : t('documents.lead')}</p>
         <p className="vl-docs-who">
-          {practice
-            ? `🔒 ${t('documents.practicePrivate')}`
-            : t('documents.orgReceives', { org: session.company.name })}
+          {practice ? (
+            <>
+              <LockIcon size="1em" className="vl-docs-lock" />
+              {t('documents.practicePrivate')}
+            </>
+          ) : (
+            t('documents.orgReceives', { org: session.company.name })
+          )}
         </p>
 
         {requested.length > 0 && (

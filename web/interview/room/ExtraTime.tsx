@@ -2,6 +2,7 @@
 import { useEffect, useState } from 'react';
 import { Button } from '../../frame/shared/ui/Button';
 import { Dialog } from '../../frame/shared/ui/Dialog';
+import { StopwatchIcon } from '../../frame/shared/ui/icons';
 import { Spinner } from '../../frame/shared/ui/Spinner';
 import { useT } from '../../i18n/LocaleProvider';
 import type { ExtensionAdded, ExtensionOptions } from './types';
@@ -17,7 +18,7 @@ export function ExtraTimeNotice(props: {
   const t = useT();
   return (
     <div className="vl-room-extra" role="status" aria-live="polite" aria-label={t('room.extra.label')}>
-      <span aria-hidden="true">⏱</span>
+      <StopwatchIcon />
       <p>{t('room.extra.left', { minutes: minutesLeft(remaining) })}</p>
       {steps.map((s) => (
         <Button key={s.minutes} size="sm" variant="soft" onClick={() => onChoose(s.minutes)}>

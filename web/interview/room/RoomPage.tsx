@@ -5,6 +5,7 @@ import { useSession } from '../../api/SessionProvider';
 import { usePrefs } from '../../frame/hooks';
 import { prefsStore } from '../../frame/prefs';
 import { Button } from '../../frame/shared/ui/Button';
+import { AudioIcon, LockIcon, MicOffIcon, VideoIcon } from '../../frame/shared/ui/icons';
 import { Spinner } from '../../frame/shared/ui/Spinner';
 import { host } from '../../host/bridge';
 import { useT } from '../../i18n/LocaleProvider';
@@ -12,7 +13,8 @@ import { useFlow } from '../../shell/flow';
 import { useRouter } from '../../shell/RouterProvider';
 import type { Params } from '../../shell/routes';
 import { ShortcutsSheet } from '../../shell/ShortcutsSheet';
-import { initials, portraitOf } from '../avatar/personas';
+import { initials } from '../avatar/personas';
+import { PersonaPortrait } from '../avatar/PersonaPortrait';
 import { useMicLevel } from '../listening/level';
 import { playChime } from '../speaking/chime';
 import type { RoomDeps } from './controller';
@@ -221,7 +223,6 @@ function Room({ session, deps }: { session: InterviewSession; deps?: RoomDeps })
 
   const name = session.candidate?.name || flow.details?.name || '';
   const youInitials = name ? initials(name) : t('room.self.you');
-  const portrait = portraitOf(persona);
   const video =
     session.format === 'VIDEO' && snapshot?.videoState !== undefined && snapshot.videoState !== 'off';
   const level = useMicLevel(muted ? null : mic);
@@ -282,7 +283,7 @@ function Room({ session, deps }: { session: InterviewSession; deps?: RoomDeps })
       <header className="vl-room-top">
         <div className="vl-room-title">
           <span className="vl-room-lock" role="img" aria-label={t('room.private')} title={t('room.private')}>
-            🔒
+            <LockIcon size="1em" />
           </span>
           <span>{session.role.title}</span>
           <span aria-hidden="true">·</span>
@@ -319,78 +320,83 @@ function Room({ session, deps }: { session: InterviewSession; deps?: RoomDeps })
 
       <div className="vl-room-body">
         <section className="vl-room-main">
-          <div
-            className={speaking ? 'vl-room-stage vl-room-stage-live' : 'vl-room-stage'}
-            role={speaking ? 'button' : undefined}
-            tabIndex={speaking ? 0 : undefined}
-            aria-label={speaking ? t('room.interrupt') : undefined}
-            onClick={speaking ? () => room?.interrupt() : undefined}
-            onKeyDown={stageKeys}
-          >
-            {video ? (
-              <>
+          {/* The stage and the candidate's own view over its corner, whatever the controls' height. */}
+          <div className="vl-room-view">
+            <div
+              className={speaking ? 'vl-room-stage vl-room-stage-live' : 'vl-room-stage'}
+              role={speaking ? 'button' : undefined}
+              tabIndex={speaking ? 0 : undefined}
+              aria-label={speaking ? t('room.interrupt') : undefined}
+              onClick={speaking ? () => room?.interrupt() : undefined}
+              onKeyDown={stageKeys}
+            >
+              {video ? (
+                <>
+                  <video
+                    ref={attachVideo}
+                    className="vl-room-avatar"
+                    aria-label={t('room.portrait.onVideo', { name: persona.name })}
+                    autoPlay
+                    playsInline
+                  />
+                  {snapshot.videoState === 'connecting' && (
+                    <span className="vl-room-video-starting" role="status">
+                      {t('room.portrait.startingVideo')}
+                    </span>
+                  )}
+                </>
+              ) : (
+                <PersonaPortrait persona={persona} />
+              )}
+              <span className="vl-room-format">
+                {video ? <VideoIcon size="1.1em" /> : <AudioIcon size="1.1em" />}
+                {video ? t('room.format.video') : t('room.format.audio')}
+              </span>
+              {video && (
+                <span className="vl-room-name-chip">
+                  <span
+                    className={speaking ? 'vl-room-mic vl-room-mic-on' : 'vl-room-mic'}
+                    aria-hidden="true"
+                  >
+                    ●
+                  </span>
+                  {t('room.nameChip', { name: persona.name })}
+                </span>
+              )}
+              {notice && <p className="vl-room-notice">{notice}</p>}
+              {prefs.captions && snapshot.caption && speaking && (
+                <p className="vl-room-caption">
+                  <span className="vl-room-cc">{t('room.cc')}</span> {snapshot.caption}
+                </p>
+              )}
+            </div>
+
+            <div
+              className={
+                snapshot.youSpeaking && !muted ? 'vl-room-self vl-room-self-talking' : 'vl-room-self'
+              }
+            >
+              {camOn && media.camera ? (
                 <video
-                  ref={attachVideo}
-                  className="vl-room-avatar"
-                  aria-label={t('room.portrait.onVideo', { name: persona.name })}
+                  ref={selfVideo}
+                  className={prefs.mirror ? 'vl-room-self-video vl-room-mirror' : 'vl-room-self-video'}
+                  aria-label={t('room.self.video')}
                   autoPlay
+                  muted
                   playsInline
                 />
-                {snapshot.videoState === 'connecting' && (
-                  <span className="vl-room-video-starting" role="status">
-                    {t('room.portrait.startingVideo')}
-                  </span>
-                )}
-              </>
-            ) : portrait.kind === 'image' ? (
-              <img className="vl-room-portrait" src={portrait.src} alt={persona.name} />
-            ) : (
-              <div className="vl-room-portrait vl-room-initials" aria-hidden="true">
-                {portrait.text}
-              </div>
-            )}
-            <span className="vl-room-format">
-              {video ? `🎥 ${t('room.format.video')}` : `〰 ${t('room.format.audio')}`}
-            </span>
-            {video && (
-              <span className="vl-room-name-chip">
-                <span className={speaking ? 'vl-room-mic vl-room-mic-on' : 'vl-room-mic'} aria-hidden="true">
-                  ●
+              ) : (
+                <div className="vl-room-self-initials" aria-hidden="true">
+                  {youInitials}
+                </div>
+              )}
+              {muted && (
+                <span className="vl-room-muted" role="img" aria-label={t('room.self.muted')}>
+                  <MicOffIcon size={18} />
                 </span>
-                {t('room.nameChip', { name: persona.name })}
-              </span>
-            )}
-            {notice && <p className="vl-room-notice">{notice}</p>}
-            {prefs.captions && snapshot.caption && speaking && (
-              <p className="vl-room-caption">
-                <span className="vl-room-cc">{t('room.cc')}</span> {snapshot.caption}
-              </p>
-            )}
-          </div>
-
-          <div
-            className={snapshot.youSpeaking && !muted ? 'vl-room-self vl-room-self-talking' : 'vl-room-self'}
-          >
-            {camOn && media.camera ? (
-              <video
-                ref={selfVideo}
-                className={prefs.mirror ? 'vl-room-self-video vl-room-mirror' : 'vl-room-self-video'}
-                aria-label={t('room.self.video')}
-                autoPlay
-                muted
-                playsInline
-              />
-            ) : (
-              <div className="vl-room-self-initials" aria-hidden="true">
-                {youInitials}
-              </div>
-            )}
-            {muted && (
-              <span className="vl-room-muted" role="img" aria-label={t('room.self.muted')}>
-                🎙̸
-              </span>
-            )}
-            <span className="vl-room-self-label">{t('room.self.label')}</span>
+              )}
+              <span className="vl-room-self-label">{t('room.self.label')}</span>
+            </div>
           </div>
 
           {showExtraNotice && (

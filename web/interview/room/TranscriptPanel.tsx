@@ -89,7 +89,18 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
           ))}
         </ol>
       )}
+      {/* The box has the panel's whole width to itself, so its placeholder is never cut. */}
       <div className="vl-room-compose">
+        <textarea
+          rows={1}
+          aria-label={t('room.transcript.typeLabel')}
+          placeholder={t('room.transcript.typePlaceholder')}
+          maxLength={MAX_TYPED}
+          disabled={!canType}
+          value={text}
+          onChange={(e) => setText(e.target.value)}
+          onKeyDown={onKeyDown}
+        />
         <div className="vl-room-compose-row">
           {attachments && (
             <Button
@@ -103,17 +114,13 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
               +
             </Button>
           )}
-          <textarea
-            rows={1}
-            aria-label={t('room.transcript.typeLabel')}
-            placeholder={t('room.transcript.typePlaceholder')}
-            maxLength={MAX_TYPED}
-            disabled={!canType}
-            value={text}
-            onChange={(e) => setText(e.target.value)}
-            onKeyDown={onKeyDown}
-          />
-          <Button variant="primary" size="sm" disabled={!canType || !text.trim()} onClick={send}>
+          <Button
+            className="vl-room-send"
+            variant="primary"
+            size="sm"
+            disabled={!canType || !text.trim()}
+            onClick={send}
+          >
             {t('room.transcript.send')}
           </Button>
         </div>
