@@ -35,7 +35,7 @@ function useMediaAddress(path: string): string | null | undefined {
  * The interviewer, framed: the talking loop when the app carries it, else her portrait,
  * else the brand mark. Muted, so it never plays sound on its own.
  */
-function PersonaFrame() {
+export function PersonaFrame() {
   const t = useT();
   const video = useMediaAddress(PERSONA_VIDEO);
   const still = useMediaAddress(PERSONA_STILL);
