@@ -22,9 +22,15 @@ before(async () => {
   driver = await WebDriver.start();
   await driver.newSession(hostBinary());
   await driver.waitFor(async () => (await driver.title()) === 'Velmora', { what: 'the start page' });
-  await driver.waitFor(() => driver.execute('return document.getElementById("root")?.childElementCount > 0'), {
-    what: 'the application to render',
-  });
+  // The page takes the link that started it once, when the boot screen gives way; wait for
+  // that, or it could take the first test's link before the test asks for it.
+  await driver.waitFor(
+    () =>
+      driver.execute(
+        'return document.getElementById("root")?.childElementCount > 0 && !document.querySelector(".vl-bl-fill")',
+      ),
+    { what: 'the application to render', timeout: 30_000 },
+  );
   await driver.executeAsync(`const done = arguments[0];
     window.__links = [];
     window.__VELMORA__.listen('deep-link', (p) => window.__links.push(p)).then(() => done());`);

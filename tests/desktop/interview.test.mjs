@@ -431,7 +431,9 @@ test('afterwards closing hides to the tray, and an interview link brings the win
     // A second launch, as a browser would start it for the link; it hands over and exits.
     await run(hostBinary(), ['velmora://i/VZ3N-8HKT'], { timeout: 20_000 });
     await driver.waitFor(async () => (await visibility()) === 'visible', { what: 'the window to come back' });
+    await driver.waitFor(() => driver.execute('return document.hasFocus()'), { what: 'the window to take focus' });
     await driver.waitFor(() => hasText('Customer Support Lead'), { what: "the link's interview" });
+    assert.equal(await driver.execute(`return document.querySelector('input')?.value`), 'VZ3N-8HKT');
     assert.equal(Number((await x11('count', 'velmora')).stdout.trim()), 1);
     await shot('12-link-join');
   }),
