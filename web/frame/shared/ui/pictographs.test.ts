@@ -9,7 +9,7 @@ const web = resolve(import.meta.dirname, '../../..');
 const SKIP_DIRS = new Set(['node_modules', 'out', 'test-results', 'playwright-report', 'public']);
 const CHECKED = /\.(tsx?|css|html|json)$/;
 // Tests may feed such characters in as data (a file name, a typed answer).
-const TEST_FILE = /\.test\.tsx?$|[/\\]tests[/\\]/;
+const TEST_FILE = /\.test\.tsx?$|^tests[/\\]/;
 const PICTOGRAPH = /\p{Extended_Pictographic}/u;
 
 function* sources(dir: string): Generator<string> {
@@ -17,7 +17,7 @@ function* sources(dir: string): Generator<string> {
     if (entry.name.startsWith('.') || SKIP_DIRS.has(entry.name)) continue;
     const path = join(dir, entry.name);
     if (entry.isDirectory()) yield* sources(path);
-    else if (CHECKED.test(entry.name) && !TEST_FILE.test(path)) yield path;
+    else if (CHECKED.test(entry.name) && !TEST_FILE.test(relative(web, path))) yield path;
   }
 }
 
