@@ -8,7 +8,7 @@
 // page. Pictures of each screen, taken off the display, go to artifacts/desktop/.
 import assert from 'node:assert/strict';
 import { execFile, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -22,7 +22,6 @@ import { WebDriver, freePort } from './lib/webdriver.mjs';
 // The built UI talks to the service here, so the test's service must take these ports.
 const API_PORT = 8750;
 const SITE_PORT = 8751;
-const API = `http://localhost:${API_PORT}`;
 const SITE = `http://localhost:${SITE_PORT}`;
 const EMAIL = 'candidate@example.com';
 const SPOKEN = 'I have worked in operations for five years';
