@@ -60,6 +60,3 @@ export function portraitOf(persona: Pick<SessionPersona, 'id' | 'name' | 'custom
   }
   return { kind: 'image', src: `./personas/${persona.id}.jpg` };
 }
-
-/** The persona video loop of the welcome page. */
-export const PERSONA_LOOP = { video: './personas/amara-talk.mp4', poster: './personas/amara.jpg' } as const;
