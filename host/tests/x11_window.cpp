@@ -1,19 +1,22 @@
-// x11_window close|enter|count RES_NAME [TITLE] | x11_window key RES_NAME COMBO |
+// x11_window close|enter|count RES_NAME [TITLE] | x11_window key RES_NAME COMBO... |
 // x11_window shot RES_NAME FILE.png: acts on every mapped top-level window whose WM_CLASS name
 // is RES_NAME (and, when given, whose title is TITLE), as a person at the desktop would:
 // `close` asks it to close exactly as a window manager's close button does (WM_DELETE_WINDOW);
-// `enter` presses and releases the Return key in it; `key` types COMBO ("ctrl+shift+c",
-// "ctrl+equal", "F11": X key names joined by +); `count` prints how many there are; `shot`
-// saves what the display shows of the window, menu bar included, as a PNG.
-// Exits 0 when at least one window was found (always for `count`), 1 otherwise.
+// `enter` presses and releases the Return key in it; `key` types each COMBO in turn
+// ("ctrl+shift+c", "ctrl+equal", "F10 Right Down Return": X key names joined by +), pausing
+// between them as a person would, so menus have opened before the next key; `count` prints
+// how many there are; `shot` saves what the display shows of the window, menu bar included,
+// as a PNG.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,9 +62,12 @@ int main(int argc, char** argv) {
   const bool known =
       mode == "close" || mode == "enter" || mode == "count" || mode == "key" || mode == "shot";
   const bool takes_arg = mode == "key" || mode == "shot";
-  if (!known || argc < 3 || argc > 4 || (takes_arg && argc != 4)) {
+  const bool arg_count_ok = mode == "key"    ? argc >= 4
+                            : mode == "shot" ? argc == 4
+                                             : argc == 3 || argc == 4;
+  if (!known || !arg_count_ok) {
     std::fprintf(stderr,
-                 "usage: %s close|enter|count WM_CLASS_NAME [TITLE] | key WM_CLASS_NAME COMBO |"
+                 "usage: %s close|enter|count WM_CLASS_NAME [TITLE] | key WM_CLASS_NAME COMBO... |"
                  " shot WM_CLASS_NAME FILE.png\n",
                  argv[0]);
     return 2;
@@ -69,14 +75,18 @@ int main(int argc, char** argv) {
   const bool close = mode == "close";
   const char* res_name = argv[2];
   const char* wanted_title = argc == 4 && !takes_arg ? argv[3] : nullptr;
-  std::vector<std::string> combo;
-  if (mode == "key") {
-    std::string rest = argv[3];
+  // `enter` is one combo of one key; `key` gives one combo per argument.
+  std::vector<std::vector<std::string>> combos;
+  if (mode == "enter") combos.push_back({"Return"});
+  for (int a = 3; mode == "key" && a < argc; ++a) {
+    std::vector<std::string> combo;
+    std::string rest = argv[a];
     for (std::size_t at; (at = rest.find('+')) != std::string::npos && at > 0;) {
       combo.push_back(rest.substr(0, at));
       rest.erase(0, at + 1);
     }
     combo.push_back(rest);
+    combos.push_back(std::move(combo));
   }
   struct CloseDisplay {
     void operator()(Display* d) const { XCloseDisplay(d); }
@@ -129,23 +139,26 @@ int main(int argc, char** argv) {
       // the keyboard would (toolkits may ignore key events sent by other clients).
       XSetInputFocus(d, children[i], RevertToParent, CurrentTime);
       XSync(d, False);
-      if (combo.empty()) combo.push_back("Return");
-      std::vector<KeyCode> keys;
-      for (const auto& name : combo) {
-        const std::string x_name = name == "ctrl"    ? "Control_L"
-                                   : name == "shift" ? "Shift_L"
-                                   : name == "alt"   ? "Alt_L"
-                                                     : name;
-        const KeySym sym = XStringToKeysym(x_name.c_str());
-        if (sym == NoSymbol) {
-          std::fprintf(stderr, "x11_window: unknown key %s\n", name.c_str());
-          return 2;
+      for (std::size_t c = 0; c < combos.size(); ++c) {
+        std::vector<KeyCode> keys;
+        for (const auto& name : combos[c]) {
+          const std::string x_name = name == "ctrl"    ? "Control_L"
+                                     : name == "shift" ? "Shift_L"
+                                     : name == "alt"   ? "Alt_L"
+                                                       : name;
+          const KeySym sym = XStringToKeysym(x_name.c_str());
+          if (sym == NoSymbol) {
+            std::fprintf(stderr, "x11_window: unknown key %s\n", name.c_str());
+            return 2;
+          }
+          keys.push_back(XKeysymToKeycode(d, sym));
         }
-        keys.push_back(XKeysymToKeycode(d, sym));
+        if (c > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        for (const KeyCode k : keys) XTestFakeKeyEvent(d, k, True, CurrentTime);
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+          XTestFakeKeyEvent(d, *k, False, CurrentTime);
+        XFlush(d);
       }
-      for (const KeyCode k : keys) XTestFakeKeyEvent(d, k, True, CurrentTime);
-      for (auto k = keys.rbegin(); k != keys.rend(); ++k)
-        XTestFakeKeyEvent(d, *k, False, CurrentTime);
     }
     ++asked;
   }

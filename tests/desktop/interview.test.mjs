@@ -395,8 +395,9 @@ test('closing the window during the interview asks the room to end instead of hi
 
 test('the native menu ends the interview and the service scores it', { timeout: 90_000 }, () =>
   step('end', async () => {
-    // Interview ▸ End Interview…, by its accelerator: the window's menu bar sends `menu` "end".
-    await x11('key', 'velmora', 'ctrl+shift+e');
+    // Interview ▸ End Interview… from the menu bar, by keyboard: F10 opens File, three steps
+    // right reach Interview, and its last item is End Interview…; the host sends `menu` "end".
+    await x11('key', 'velmora', 'F10', 'Right', 'Right', 'Right', 'Up', 'Return');
     await driver.waitFor(endDialogOpen, { what: 'the end dialog from the menu' });
     await shot('10-menu-end');
     await clickText('End interview', { within: '[role=alertdialog]', what: 'the dialog\'s "End interview"' });
