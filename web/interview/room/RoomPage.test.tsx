@@ -1,85 +1,7 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Session } from '../../api/session';
-import { SessionProvider } from '../../api/SessionProvider';
-import { json, testServer } from '../../api/testServer';
 import { prefsStore } from '../../frame/prefs';
-import { host } from '../../host/bridge';
-import { LocaleProvider } from '../../i18n/LocaleProvider';
-import { FlowProvider, useFlow } from '../../shell/flow';
-import { RouterProvider, useRouter } from '../../shell/RouterProvider';
-import { FakeListener, FakeSpeaker, fakeEngine, fakeSessionApi, testSession } from '../testing/fakes';
-import type { RoomDeps } from './controller';
-import { RoomPage } from './RoomPage';
-import type { SessionApi } from './sessionApi';
-
-const session = testSession();
-
-function Probe() {
-  const { path } = useRouter();
-  const { flow } = useFlow();
-  return (
-    <output data-testid="probe">
-      {path} {JSON.stringify(flow.result ?? null)}
-    </output>
-  );
-}
-
-function setup() {
-  const engine = fakeEngine();
-  const api = fakeSessionApi();
-  let speaker: FakeSpeaker | null = null;
-  const deps: RoomDeps = {
-    api: api as unknown as SessionApi,
-    ensureEngine: async () => ({ state: 'ready', url: 'ws://engine.test/client-ws', owned: true }),
-    makeSocket: engine.makeSocket,
-    createSpeaker: (events) => (speaker = new FakeSpeaker(events)),
-    createListener: (callbacks) => new FakeListener(callbacks),
-    online: () => true,
-    log: () => undefined,
-  };
-  let menu: (id: string) => void = () => undefined;
-  vi.spyOn(host, 'onMenu').mockImplementation((h) => {
-    menu = h;
-    return () => undefined;
-  });
-  const menuState = vi.spyOn(host, 'setMenuState').mockResolvedValue(undefined);
-  const server = testServer();
-  server.on('GET /v1/auth/token', json(401, {}));
-  const account = new Session({
-    base: server.base,
-    locale: () => 'en-GB',
-    fetch: server.fetch,
-    tokenStore: { get: async () => null, set: async () => undefined, clear: async () => undefined },
-  });
-  const view = render(
-    <SessionProvider session={account}>
-      <LocaleProvider languages={['en-GB']}>
-        <RouterProvider initial="/interview">
-          <FlowProvider
-            initial={{ home: '/me', session, details: { name: 'Ngozi Eze', email: '', phone: '' } }}
-          >
-            <RoomPage deps={deps} params={{}} />
-            <Probe />
-          </FlowProvider>
-        </RouterProvider>
-      </LocaleProvider>
-    </SessionProvider>,
-  );
-  return {
-    view,
-    engine,
-    api,
-    menuState,
-    menu: (id: string) => act(() => menu(id)),
-    get speaker() {
-      if (!speaker) throw new Error('no speaker');
-      return speaker;
-    },
-  };
-}
-
-const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
+import { renderRoom, settle } from '../testing/room';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -92,7 +14,7 @@ afterEach(() => {
 
 describe('the room screen', () => {
   it('runs an interview without a microphone: spoken greeting, menu commands, a typed answer and the end', async () => {
-    const r = setup();
+    const r = renderRoom();
     for (let i = 0; i < 4; i++) await settle();
 
     // No microphone: muted, the transcript opens, the pill reads introductions.
@@ -166,7 +88,7 @@ describe('the room screen', () => {
   });
 
   it('moves through the More menu by keyboard and gives focus back when it closes', async () => {
-    const r = setup();
+    const r = renderRoom();
     for (let i = 0; i < 4; i++) await settle();
     const more = screen.getByRole('button', { name: 'More' });
     fireEvent.click(more);
@@ -192,7 +114,7 @@ describe('the room screen', () => {
   });
 
   it('goes to the failure page when the room fails', async () => {
-    const r = setup();
+    const r = renderRoom();
     for (let i = 0; i < 4; i++) await settle();
     act(() => r.engine.current.receive({ type: 'interview-session-gone' }));
     for (let i = 0; i < 4; i++) await settle();

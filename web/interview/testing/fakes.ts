@@ -3,7 +3,7 @@
 import { vi } from 'vitest';
 import type { EngineMessage, SocketLike } from '../engine/connection';
 import type { Listener, ListenerCallbacks, ListenMode } from '../listening/listener';
-import type { InterviewSession } from '../room/types';
+import type { ExtensionAdded, ExtensionOptions, InterviewSession } from '../room/types';
 import type { Clip, Speaker, SpeakerEvents } from '../speaking/player';
 
 export class FakeSocket implements SocketLike {
@@ -170,8 +170,16 @@ export function fakeSessionApi() {
       attachment: { id: `att-${documentId}`, name: `${documentId}.pdf` },
       left: 4,
     })),
-    extensionOptions: vi.fn(async () => ({ steps: [], block: null, maxExtraMin: 30 })),
-    addTime: vi.fn(async () => ({ limitMin: 40, extraMin: 10, remainingSec: 900 })),
+    extensionOptions: vi.fn(async (_userToken: string | null): Promise<ExtensionOptions> => ({
+      steps: [],
+      block: null,
+      maxExtraMin: 30,
+    })),
+    addTime: vi.fn(async (_minutes: number, _userToken: string | null): Promise<ExtensionAdded> => ({
+      limitMin: 40,
+      extraMin: 10,
+      remainingSec: 900,
+    })),
     video: vi.fn(async () => ({}) as { token?: string }),
     videoEvent: vi.fn(async () => null),
   };
