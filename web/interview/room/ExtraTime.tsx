@@ -1,5 +1,5 @@
 // Extra time: the notice near the end of the limit and the dialog that adds minutes.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Button } from '../../frame/shared/ui/Button';
 import { Dialog } from '../../frame/shared/ui/Dialog';
 import { StopwatchIcon } from '../../frame/shared/ui/icons';
@@ -8,16 +8,24 @@ import { useT } from '../../i18n/LocaleProvider';
 import type { ExtensionAdded, ExtensionOptions } from './types';
 import { minutesLeft } from './screenState';
 
+/** `hidden` keeps the notice (and the chip that opened the dialog) in place for focus to return to. */
 export function ExtraTimeNotice(props: {
   remaining: number;
   steps: readonly { minutes: number }[];
+  hidden?: boolean;
   onChoose: (minutes: number | null) => void;
   onDismiss: () => void;
 }) {
-  const { remaining, steps, onChoose, onDismiss } = props;
+  const { remaining, steps, hidden, onChoose, onDismiss } = props;
   const t = useT();
   return (
-    <div className="vl-room-extra" role="status" aria-live="polite" aria-label={t('room.extra.label')}>
+    <div
+      className="vl-room-extra"
+      role="status"
+      aria-live="polite"
+      aria-label={t('room.extra.label')}
+      hidden={hidden}
+    >
       <StopwatchIcon />
       <p>{t('room.extra.left', { minutes: minutesLeft(remaining) })}</p>
       {steps.map((s) => (
@@ -63,6 +71,13 @@ function OpenExtraTimeDialog(props: {
   const [chosen, setChosen] = useState<number | null>(initial);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
+  // Choosing a step or going back replaces the button that had focus; the keyboard must stay
+  // in the dialog (Escape and Tab only work there), so focus moves to the new view's lead.
+  const lead = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    const active = document.activeElement;
+    if (!active || active === document.body || !active.isConnected) lead.current?.focus();
+  }, [chosen]);
 
   useEffect(() => {
     let live = true;
@@ -125,7 +140,7 @@ function OpenExtraTimeDialog(props: {
         <Button onClick={() => setChosen(null)} disabled={busy}>
           {t('room.extra.back')}
         </Button>
-        <Button variant="primary" loading={busy} onClick={() => void confirm()}>
+        <Button ref={lead} variant="primary" loading={busy} onClick={() => void confirm()}>
           {t('room.extra.add', { minutes: step.minutes })}
         </Button>
       </>
@@ -135,8 +150,8 @@ function OpenExtraTimeDialog(props: {
       <>
         <p>{t('room.extra.keepsRunning')}</p>
         <div className="vl-room-extra-steps">
-          {options.steps.map((s) => (
-            <Button key={s.minutes} onClick={() => setChosen(s.minutes)}>
+          {options.steps.map((s, i) => (
+            <Button key={s.minutes} ref={i === 0 ? lead : undefined} onClick={() => setChosen(s.minutes)}>
               <strong>{t('room.extra.step', { minutes: s.minutes })}</strong>{' '}
               <span>{t('room.extra.total', { minutes: s.totalMin })}</span>
             </Button>

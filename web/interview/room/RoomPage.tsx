@@ -216,6 +216,19 @@ function Room({ session, deps }: { session: InterviewSession; deps?: RoomDeps })
     const timer = setTimeout(() => setToast(null), ADDED_TOAST_MS);
     return () => clearTimeout(timer);
   }, [toast]);
+  // Closing the dialog gives focus back to what opened it; when that was a chip of a notice
+  // that has since gone (time was added), the keyboard lands on Add time instead.
+  const addTimeButton = useRef<HTMLButtonElement>(null);
+  const extraWasOpen = useRef(false);
+  useEffect(() => {
+    if (extraDialog.open) {
+      extraWasOpen.current = true;
+      return;
+    }
+    if (!extraWasOpen.current) return;
+    extraWasOpen.current = false;
+    if (document.activeElement === document.body) addTimeButton.current?.focus();
+  }, [extraDialog.open]);
   const dismissNotice = () => {
     noticeState.current = { ...noticeState.current, dismissed: true };
     setExtraNotice(null);
@@ -271,7 +284,7 @@ function Room({ session, deps }: { session: InterviewSession; deps?: RoomDeps })
           company,
         })
       : null;
-  const showExtraNotice = extraNotice !== null && !extraDialog.open && !closing && live;
+  const showExtraNotice = extraNotice !== null && !closing && live;
 
   return (
     <main className="vl-room">
@@ -403,6 +416,7 @@ function Room({ session, deps }: { session: InterviewSession; deps?: RoomDeps })
             <ExtraTimeNotice
               remaining={remaining}
               steps={extraSteps}
+              hidden={extraDialog.open}
               onChoose={(step) => setExtraDialog({ open: true, step })}
               onDismiss={dismissNotice}
             />
@@ -460,7 +474,11 @@ function Room({ session, deps }: { session: InterviewSession; deps?: RoomDeps })
             </Button>
             <Button onClick={() => setDialog('devices')}>{t('room.controls.settings')}</Button>
             {allowsExtension && (
-              <Button disabled={!live || closing} onClick={() => setExtraDialog({ open: true, step: null })}>
+              <Button
+                ref={addTimeButton}
+                disabled={!live || closing}
+                onClick={() => setExtraDialog({ open: true, step: null })}
+              >
                 {t('room.controls.addTime')}
               </Button>
             )}
