@@ -604,9 +604,10 @@ function MoreMenu(props: {
   useEffect(() => {
     if (open) menu.current?.querySelector<HTMLElement>('[role^="menuitem"]')?.focus();
   }, [open]);
-  const close = (refocus: boolean) => {
+  /** Focus goes back to More; a dialog opened from the menu then returns it there too. */
+  const close = () => {
     setOpen(false);
-    if (refocus) toggle.current?.focus();
+    toggle.current?.focus();
   };
   const onMenuKey = (e: KeyboardEvent<HTMLDivElement>) => {
     const items = Array.from(menu.current?.querySelectorAll<HTMLElement>('[role^="menuitem"]') ?? []);
@@ -628,7 +629,7 @@ function MoreMenu(props: {
       onKeyDown={(e) => {
         if (e.key === 'Escape' && open) {
           e.stopPropagation();
-          close(true);
+          close();
         }
       }}
     >
@@ -643,7 +644,7 @@ function MoreMenu(props: {
             tabIndex={-1}
             aria-checked={transcript}
             onClick={() => {
-              close(true);
+              close();
               onTranscript();
             }}
           >
@@ -654,7 +655,7 @@ function MoreMenu(props: {
             role="menuitem"
             tabIndex={-1}
             onClick={() => {
-              close(false);
+              close();
               onSettings();
             }}
           >
