@@ -1,13 +1,14 @@
 // The room's dialogs: ending, the held interview, the devices and the saving overlay.
 import { useEffect, useState } from 'react';
 import { usePrefs } from '../../frame/hooks';
-import { canChooseSpeaker, devicesOf, listDevices, type DeviceKind } from '../../frame/preferences/devices';
+import { canChooseSpeaker, listDevices } from '../../frame/preferences/devices';
 import { prefsStore } from '../../frame/prefs';
 import { Button } from '../../frame/shared/ui/Button';
 import { Dialog } from '../../frame/shared/ui/Dialog';
 import { Spinner } from '../../frame/shared/ui/Spinner';
 import { Switch } from '../../frame/shared/ui/Switch';
 import { useT } from '../../i18n/LocaleProvider';
+import { deviceOptions, type PickerKind } from '../device-check/checks';
 import type { PausedDevice } from './screenState';
 
 export type PracticeKind = 'self' | 'workspace' | null;
@@ -89,6 +90,9 @@ export function EndingOverlay() {
   );
 }
 
+const KIND_NAME = { audioinput: 'microphone', videoinput: 'camera', audiooutput: 'speaker' } as const;
+
+/** Named and numbered as on the device check, so a device reads the same on both. */
 function DevicePicker({
   kind,
   label,
@@ -96,23 +100,23 @@ function DevicePicker({
   devices,
   onChange,
 }: {
-  kind: DeviceKind;
+  kind: PickerKind;
   label: string;
   value: string;
   devices: readonly MediaDeviceInfo[];
   onChange: (id: string) => void;
 }) {
   const t = useT();
-  const choices = devicesOf(devices, kind);
+  const choices = deviceOptions(devices, kind, (n) => t('deviceCheck.deviceN', { kind: KIND_NAME[kind], n }));
   const id = `vl-room-device-${kind}`;
   return (
     <div className="vl-room-device">
       <label htmlFor={id}>{label}</label>
       <select id={id} value={value} onChange={(e) => onChange(e.target.value)}>
         <option value="">{t('room.devices.systemDefault')}</option>
-        {choices.map((d, i) => (
+        {choices.map((d) => (
           <option key={d.id} value={d.id}>
-            {d.label || t('room.devices.unnamed', { n: i + 1 })}
+            {d.label}
           </option>
         ))}
       </select>
@@ -125,12 +129,17 @@ export function DevicesDialog({ open, onClose }: { open: boolean; onClose: () =>
   const t = useT();
   const prefs = usePrefs();
   const [devices, setDevices] = useState<MediaDeviceInfo[]>([]);
+  // Listed while open, and again when a device is plugged in or taken out.
   useEffect(() => {
     if (!open) return;
     let live = true;
-    void listDevices().then((list) => live && setDevices(list));
+    const refresh = () => void listDevices().then((list) => live && setDevices(list));
+    refresh();
+    const md = typeof navigator !== 'undefined' ? navigator.mediaDevices : undefined;
+    md?.addEventListener?.('devicechange', refresh);
     return () => {
       live = false;
+      md?.removeEventListener?.('devicechange', refresh);
     };
   }, [open]);
   return (

@@ -81,7 +81,7 @@ export function renderRoom(
     api,
     menuState,
     /** The native menu sends a command. */
-    menu: (id: string) => act(() => menu(id)),
+    menu: (id: string) => act(async () => menu(id)),
     get speaker() {
       if (!speaker) throw new Error('no speaker');
       return speaker;
@@ -131,11 +131,12 @@ export const deviceError = (name: string) => Object.assign(new Error(name), { na
 
 /**
  * Installs `navigator.mediaDevices`: every request opens a fresh stream while the kind is
- * `working`, else fails as a device that is not there; `devices` is what the system lists.
+ * `working`, else fails as a device in use by another app; `devices` is what the system lists.
  */
 export function fakeMediaDevices(devices: Partial<MediaDeviceInfo>[] = []) {
   const media = {
     working: { audio: true, video: true },
+    devices: [...devices],
     opened: [] as (MediaStream & { track: FakeTrack })[],
     getUserMedia: vi.fn(async (constraints: MediaStreamConstraints) => {
       const kind = constraints.video ? 'video' : 'audio';
@@ -151,15 +152,12 @@ export function fakeMediaDevices(devices: Partial<MediaDeviceInfo>[] = []) {
       return found;
     },
   };
-  Object.defineProperty(navigator, 'mediaDevices', {
-    configurable: true,
-    value: {
-      getUserMedia: media.getUserMedia,
-      enumerateDevices: vi.fn(async () => devices as MediaDeviceInfo[]),
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-    },
+  // An event target, so the test can say a device was plugged in ("devicechange").
+  const mediaDevices = Object.assign(new EventTarget(), {
+    getUserMedia: media.getUserMedia,
+    enumerateDevices: vi.fn(async () => [...media.devices] as MediaDeviceInfo[]),
   });
+  Object.defineProperty(navigator, 'mediaDevices', { configurable: true, value: mediaDevices });
   // The next test starts from a machine without devices again.
   onTestFinished(() => {
     Reflect.deleteProperty(navigator, 'mediaDevices');
