@@ -5,6 +5,7 @@ import { canChooseSpeaker, listDevices } from '../../frame/preferences/devices';
 import { prefsStore } from '../../frame/prefs';
 import { Button } from '../../frame/shared/ui/Button';
 import { Dialog } from '../../frame/shared/ui/Dialog';
+import { MicOffIcon, VideoOffIcon } from '../../frame/shared/ui/icons';
 import { Spinner } from '../../frame/shared/ui/Spinner';
 import { Switch } from '../../frame/shared/ui/Switch';
 import { useT } from '../../i18n/LocaleProvider';
@@ -74,6 +75,9 @@ export function PauseDialog(props: {
         </>
       }
     >
+      <span className="vl-room-pause-icon">
+        {which === 'camera' ? <VideoOffIcon size={32} /> : <MicOffIcon size={32} />}
+      </span>
       <p>{t('room.pause.body', { device: which, company })}</p>
       <p className="vl-room-hint">{t('room.pause.hint')}</p>
     </Dialog>

@@ -57,6 +57,14 @@ export const MicOffIcon = (props: IconProps) => (
   </Icon>
 );
 
+/** The camera struck through. */
+export const VideoOffIcon = (props: IconProps) => (
+  <Icon {...props}>
+    <path d="M10.5 6H14a2 2 0 0 1 2 2v3.5m0 4.5v2H4a2 2 0 0 1-2-2V8a2 2 0 0 1 2-2" />
+    <path d="m16 10 6-3.5v11L16 14M3 3l18 18" />
+  </Icon>
+);
+
 export const StopwatchIcon = (props: IconProps) => (
   <Icon {...props}>
     <circle cx="12" cy="14" r="7" />
