@@ -103,7 +103,7 @@ describe('the devices dialog', () => {
         (d) => fireEvent.change(d.getByLabelText('Camera'), { target: { value: 'cam-2' } }),
         { cameraId: 'cam-2' },
         'video',
-        { video: expect.objectContaining({ deviceId: { exact: 'cam-2' } }) },
+        { video: expect.objectContaining({ deviceId: { exact: 'cam-2' }, width: { ideal: 1280 } }) },
       ],
       [
         'noise suppression off',

@@ -1,7 +1,8 @@
-// The room's microphone and camera: opened when the room opens, reopened when the chosen
-// device or processing changes, a track that ends drops its stream.
+// The room's microphone and camera: opened when the room opens (the camera as on the device
+// check), reopened when the chosen device or processing changes, a track that ends drops its stream.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Prefs } from '../../frame/prefs';
+import { openCamera } from '../device-check/camera';
 import { openMicrophone } from '../listening/microphone';
 import type { CameraState } from './screenState';
 
@@ -12,22 +13,6 @@ const systemGetUserMedia: GetUserMedia = (c) => navigator.mediaDevices.getUserMe
 
 function stop(stream: MediaStream | null): void {
   stream?.getTracks().forEach((track) => track.stop());
-}
-
-/** The chosen camera, or the system's default when that one is gone. */
-export async function openCamera(
-  cameraId: string,
-  getUserMedia: GetUserMedia = systemGetUserMedia,
-): Promise<MediaStream> {
-  if (cameraId) {
-    try {
-      return await getUserMedia({ video: { deviceId: { exact: cameraId } } });
-    } catch (error) {
-      const name = (error as { name?: string } | null)?.name;
-      if (name !== 'OverconstrainedError' && name !== 'NotFoundError') throw error;
-    }
-  }
-  return getUserMedia({ video: true });
 }
 
 export interface RoomMedia {
