@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { prefsStore } from '../../frame/prefs';
 import { fakeSessionApi, testSession } from '../testing/fakes';
 import { openRoom, settle } from '../testing/room';
-import { ADDED_TOAST_MS } from './RoomPage';
+import { ADDED_TOAST_MS, REMIND_HIDE_MS } from './RoomPage';
 import type { ExtensionOptions } from './types';
 
 const session = testSession({ extension: { allowed: true, extraMin: 0 } });
@@ -181,6 +181,18 @@ describe('extra time', () => {
     await settle();
     expect(within(dialog()).getByRole('alert')).toHaveTextContent('Try later.');
     expect(within(dialog()).getByRole('button', { name: 'Done' })).toBeInTheDocument();
+  });
+
+  it('reminds once at the last minute and puts the reminder away by itself', async () => {
+    const r = await roomWith(100);
+    expect(notice()).toHaveTextContent('2 minutes left. Need more time?');
+    for (let i = 0; i < 40; i++) await second();
+    expect(notice()).toHaveTextContent('1 minute left. Need more time?');
+    expect(r.api.extensionOptions).toHaveBeenCalledTimes(2);
+    await act(() => vi.advanceTimersByTimeAsync(REMIND_HIDE_MS));
+    expect(notice()).toBeNull();
+    for (let i = 0; i < 20; i++) await second();
+    expect(notice()).toBeNull();
   });
 
   it.each(['Not now', 'Close'])('"%s" puts the notice away for the rest of this limit', async (button) => {
