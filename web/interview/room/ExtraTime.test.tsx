@@ -206,15 +206,16 @@ describe('extra time', () => {
   });
 
   it('offers nothing when the interview allows no extension, and nothing while it is closing', async () => {
-    await openRoom(testSession());
+    const plain = await openRoom(testSession());
     await second();
     expect(screen.queryByRole('button', { name: 'Add time' })).toBeNull();
+    plain.view.unmount();
 
     const api = fakeSessionApi();
     api.state.mockResolvedValue({ state: 'LIVE', elapsedSec: 500, remainingSec: 100, closing: true });
     await openRoom(session, api);
     await second();
-    expect(screen.getAllByRole('button', { name: 'Add time' }).at(-1)).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Add time' })).toBeDisabled();
     expect(notice()).toBeNull();
   });
 });
