@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EngineStatus } from '../../host/bridge';
 import { createAvatarPresenter } from '../avatar/presenter';
 import { FakeListener, FakeSpeaker, fakeEngine, fakeSessionApi, testSession } from '../testing/fakes';
-import { createRoomController, type RoomInputs } from './controller';
+import { LISTENER_WAIT_MS, createRoomController, type RoomInputs } from './controller';
 import type { SessionApi } from './sessionApi';
 import type { RoomResult } from './types';
 
@@ -15,7 +15,13 @@ const session = testSession({
 const ready: EngineStatus = { state: 'ready', url: 'ws://engine.test/client-ws', owned: true };
 
 function setup(
-  options: { inputs?: Partial<RoomInputs>; ensure?: () => Promise<EngineStatus>; video?: boolean } = {},
+  options: {
+    inputs?: Partial<RoomInputs>;
+    ensure?: () => Promise<EngineStatus>;
+    video?: boolean;
+    /** How the listener's detector loads; at once when not given. */
+    listenerLoads?: Promise<void>;
+  } = {},
 ) {
   const engine = fakeEngine();
   const api = fakeSessionApi();
@@ -45,6 +51,13 @@ function setup(
       createSpeaker: (events) => (speaker = new FakeSpeaker(events)),
       createListener: (callbacks) => {
         const l = new FakeListener(callbacks);
+        const loads = options.listenerLoads;
+        if (loads) {
+          l.start = async (stream) => {
+            l.started = stream;
+            await loads;
+          };
+        }
         listeners.push(l);
         return l;
       },
@@ -261,6 +274,70 @@ describe('a reply and an answer', () => {
     const r = await live();
     r.listener.callbacks.onAnswer(new Float32Array(100));
     expect(r.engine.current.types()).not.toContain('mic-audio-end');
+  });
+
+  // Speech from before the detector runs is lost, so "speak now" must wait for it.
+  describe('while the listener is still loading', () => {
+    function loading() {
+      let done!: { resolve: () => void; reject: (e: Error) => void };
+      const listenerLoads = new Promise<void>((resolve, reject) => (done = { resolve, reject }));
+      return { listenerLoads, done };
+    }
+
+    it.each([
+      ['it starts', (d: ReturnType<typeof loading>['done']) => d.resolve(), 'answer', false],
+      ['it fails', (d: ReturnType<typeof loading>['done']) => d.reject(new Error('no model')), 'off', true],
+    ] as const)('holds the hand-over until %s', async (_, settleLoad, mode, failed) => {
+      const { listenerLoads, done } = loading();
+      const r = await live({ listenerLoads });
+      reply(r, ['Tell me about yourself.']);
+      playAll(r);
+      expect(r.snap().turn).toBe('thinking');
+      expect(r.listener.mode).toBe('barge');
+      settleLoad(done);
+      await settle();
+      expect(r.snap()).toMatchObject({ turn: 'you', voiceInputFailed: failed });
+      expect(r.listener.mode).toBe(mode);
+    });
+
+    it('gives the turn after LISTENER_WAIT_MS when the detector never loads', async () => {
+      const r = await live({ listenerLoads: loading().listenerLoads });
+      reply(r, ['Tell me about yourself.']);
+      playAll(r);
+      await vi.advanceTimersByTimeAsync(LISTENER_WAIT_MS - 100);
+      expect(r.snap().turn).toBe('thinking');
+      await vi.advanceTimersByTimeAsync(200);
+      expect(r.snap().turn).toBe('you');
+    });
+
+    it('drops a held hand-over when the interviewer speaks again or a typed answer goes first', async () => {
+      const { listenerLoads, done } = loading();
+      const r = await live({ listenerLoads });
+      reply(r, ['Tell me about yourself.']);
+      playAll(r);
+      reply(r, ['Take your time.'], false);
+      done.resolve();
+      await settle();
+      expect(r.snap().turn).toBe('interviewer');
+      playAll(r);
+      r.engine.current.receive({ type: 'control', text: 'conversation-chain-end' });
+      expect(r.snap().turn).toBe('you');
+
+      const typed = await live({ listenerLoads: loading().listenerLoads });
+      reply(typed, ['Tell me about yourself.']);
+      playAll(typed);
+      expect(typed.room.sendTyped('Five years in operations')).toBe(true);
+      await vi.advanceTimersByTimeAsync(LISTENER_WAIT_MS);
+      expect(typed.snap().turn).toBe('thinking');
+    });
+
+    it('gives the turn at once when the loading listener goes with its stream', async () => {
+      const r = await live({ listenerLoads: loading().listenerLoads });
+      reply(r, ['Tell me about yourself.']);
+      playAll(r);
+      r.room.setInputs({ stream: null });
+      expect(r.snap().turn).toBe('you');
+    });
   });
 
   it('gives the turn back with a notice 5 s after an engine error when nothing follows', async () => {

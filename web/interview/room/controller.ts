@@ -44,6 +44,8 @@ export const EMPTY_NOTICE_MS = 3500;
 export const OUR_SIDE_NOTICE_MS = 6000;
 export const VIDEO_NOTICE_MS = 9000;
 export const ENGINE_CLOSE_DELAY_MS = 200;
+/** The longest the hand-over waits for a listener whose detector is still loading. */
+export const LISTENER_WAIT_MS = 15_000;
 export const TYPED_MARKER = '[[TYPED]]';
 
 export interface RoomInputs {
@@ -287,6 +289,9 @@ export function createRoomController(
 
   let listener: Listener | null = null;
   let listenerStream: MediaStream | null = null;
+  // The listener whose detector is still loading, and the hand-over waiting for it.
+  let starting: Listener | null = null;
+  let turnHeld: ReturnType<typeof setTimeout> | null = null;
 
   const listenerCallbacks = (owner: () => Listener | null): ListenerCallbacks => ({
     onSpeaking: () => {
@@ -308,11 +313,16 @@ export function createRoomController(
   function startListener(stream: MediaStream | null) {
     if (listener) listener.destroy();
     listener = null;
+    starting = null;
     listenerStream = stream;
-    if (!stream || ended || disposed) return;
+    if (!stream || ended || disposed) {
+      releaseTurn();
+      return;
+    }
     let made: Listener | null = null;
     made = deps.createListener(listenerCallbacks(() => made));
     listener = made;
+    starting = made;
     const mine = made;
     voiceInputFailed = false;
     mine.start(stream).then(
@@ -322,6 +332,7 @@ export function createRoomController(
           return;
         }
         applyListenMode();
+        listenerReady(mine);
       },
       (error: unknown) => {
         if (listener !== mine) return;
@@ -329,10 +340,17 @@ export function createRoomController(
         listener = null;
         mine.destroy();
         voiceInputFailed = true;
+        listenerReady(mine);
         emit();
       },
     );
     applyListenMode();
+  }
+
+  function listenerReady(which: Listener) {
+    if (starting !== which) return;
+    starting = null;
+    releaseTurn();
   }
 
   function listenMode(): ListenMode {
@@ -349,6 +367,8 @@ export function createRoomController(
   }
 
   function setTurn(next: Turn) {
+    cancel(turnHeld);
+    turnHeld = null;
     if (next === 'you') bargeDeferred = false;
     else youSpeaking = false;
     turn = next;
@@ -386,7 +406,25 @@ export function createRoomController(
     }
   }
 
+  // Speech from before the detector runs is never heard, so while the listener is still
+  // loading the candidate is not yet told to speak: the turn waits for it (or its failure),
+  // though never longer than LISTENER_WAIT_MS.
   function giveTurn() {
+    if (!starting) {
+      handOver();
+      return;
+    }
+    if (turnHeld !== null) return;
+    if (turn === 'interviewer') setTurn('thinking');
+    turnHeld = later(LISTENER_WAIT_MS, () => {
+      turnHeld = null;
+      if (phase === 'live' && !ended) handOver();
+    });
+  }
+  function releaseTurn() {
+    if (turnHeld !== null && phase === 'live' && !ended) handOver();
+  }
+  function handOver() {
     setTurn('you');
     if (closing) later(CLOSING_DELAY_MS, () => void end('completed'));
   }
@@ -791,6 +829,7 @@ export function createRoomController(
     listener = null;
     for (const id of timers) clearTimeout(id);
     timers.clear();
+    turnHeld = null;
     errorTimer = null;
     noticeTimer = null;
     videoNoticeTimer = null;
