@@ -88,7 +88,22 @@ fi
 sleep "$RUN_SECONDS"
 if as_user env DISPLAY=:99 XAUTHORITY="$home/.Xauthority" import -window root "$out/screenshot.png"; then
   pass "screenshot taken: screenshot.png"
-  note "LOOK  screenshot.png should show the start page: \"Your interview, on your time.\" with Join an interview and Sign in"
+  # Read the screen as a person would: the release build has no automation hook to ask.
+  # Grey and doubled, the white-on-black button reads reliably too; spaces are not compared.
+  convert "$out/screenshot.png" -colorspace Gray -resize 200% /tmp/ocr-input.png
+  tesseract /tmp/ocr-input.png "$out/screenshot" >/dev/null 2>&1
+  screen_text=$(tr -s '[:space:]' ' ' <"$out/screenshot.txt" 2>/dev/null)
+  squeeze() { tr -d '[:space:]' | tr '[:upper:]' '[:lower:]'; }
+  screen_squeezed=$(squeeze <<<"$screen_text")
+  missing_texts=""
+  for text in "Your interview, on your time." "Join an interview" "Sign in"; do
+    [[ "$screen_squeezed" == *"$(squeeze <<<"$text")"* ]] || missing_texts+=" \"$text\""
+  done
+  if [ -z "$missing_texts" ]; then
+    pass "the screen shows the start page (\"Your interview, on your time.\", Join an interview, Sign in)"
+  else
+    fail "the screen lacks$missing_texts; it reads: $(head -c 300 <<<"$screen_text")"
+  fi
 else
   fail "screenshot failed"
 fi

@@ -177,6 +177,15 @@ if grep -qiE '^(E:|W:)|dpkg: error|error processing' "$OUT_DIR/apt-install.log";
 fi
 in_root dpkg-query -W -f '${db:Status-Abbrev} ${Package} ${Version}\n' velmora | tee -a "$summary"
 
+# The postinst enables the user unit for everyone where systemd is installed (apt may pull it
+# in with the Recommends); the unit itself cannot run in a chroot.
+if in_root test -x /usr/bin/systemctl; then
+  enabled=$(in_root systemctl --global is-enabled velmora-service.service 2>&1 || true)
+  if [ "$enabled" = enabled ]; then pass "user unit enabled for every user (systemctl --global)"; else fail "user unit not enabled globally: $enabled"; fi
+else
+  note "NOTE  systemd not installed in the chroot: the postinst had no unit to enable"
+fi
+
 step "shared libraries of the installed programs"
 for bin in /usr/lib/velmora/velmora /usr/lib/velmora/engine/velmora-engine /usr/bin/velmora-service; do
   missing=$(in_root ldd "$bin" 2>&1 | grep -F 'not found' || true)
@@ -188,8 +197,9 @@ else
   fail "speech model /usr/share/pocketsphinx/model/en-us missing"
 fi
 
-step "test-only extras: Xvfb, xauth, dbus-x11, curl, procps, imagemagick"
+step "test-only extras: Xvfb, xauth, dbus-x11, curl, procps, imagemagick, tesseract"
 in_root apt-get install -y --no-install-recommends xvfb xauth dbus-x11 curl procps imagemagick \
+  tesseract-ocr tesseract-ocr-eng \
   >"$OUT_DIR/apt-test-extras.log" 2>&1 || { tail -n 20 "$OUT_DIR/apt-test-extras.log"; fail "installing test extras"; exit 1; }
 
 step "run as a user, in a network namespace of its own"
