@@ -39,7 +39,7 @@ wait_for() {
 
 # No systemd in a chroot, so the user unit cannot run here: start the service by hand, as
 # docs/install.md tells people without systemd to do.
-note "NOTE  systemd user unit not exercised (no systemd in a chroot); velmora-service started by hand"
+note "NOTE  user unit not exercised (systemd does not run as init in a chroot); velmora-service started by hand"
 as_user sh -c 'exec velmora-service' >"$out/service.log" 2>&1 &
 service_pid=$!
 if wait_for 15 curl -fsS http://localhost:8750/v1/client-config; then
