@@ -50,6 +50,7 @@ let enginePort;
 let sound;
 let pulseServer;
 let speechWav;
+let heardInterviewer;
 
 // A sound server of the test's own: the page plays into the "speakers" sink and records from
 // the "microphone" source, which hears what the test plays into the "voice" sink. WebKit's
@@ -83,6 +84,26 @@ async function startSoundServer() {
     const done = spawnSync('pactl', args, { env, encoding: 'utf8' });
     if (done.status !== 0) throw new Error(`pactl ${args.join(' ')}: ${done.stderr}`);
   }
+}
+
+// Records what the page plays for `ms` and resolves the loudest sample (0 to 1).
+function listenToSpeakers(ms) {
+  const rec = spawn('parec', ['--device=speakers.monitor', '--format=s16le', '--channels=1', '--rate=16000'], {
+    env: { ...process.env, PULSE_SERVER: pulseServer },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  let peak = 0;
+  let odd = null; // a byte left over from the previous chunk
+  rec.stdout.on('data', (chunk) => {
+    const bytes = odd ? Buffer.concat([odd, chunk]) : chunk;
+    const whole = bytes.length & ~1;
+    for (let i = 0; i < whole; i += 2) peak = Math.max(peak, Math.abs(bytes.readInt16LE(i)) / 32768);
+    odd = whole < bytes.length ? bytes.subarray(whole) : null;
+  });
+  return new Promise((resolve) => {
+    rec.once('exit', () => resolve(peak));
+    setTimeout(() => rec.kill('SIGTERM'), ms);
+  });
 }
 
 // Plays the recording into the microphone, at the speed it was spoken.
@@ -332,6 +353,7 @@ test('the device check finds the engine the host launched, ready', { timeout: 12
     );
     await shot('5-device-check');
     await clickText('Start interview');
+    heardInterviewer = listenToSpeakers(15_000);
   }),
 );
 
@@ -350,6 +372,8 @@ test('in the room the candidate answers by voice and by typing, and each answer 
     const announced = () => driver.execute(`return document.querySelector('.vl-room [role=status]')?.textContent ?? ''`);
     await driver.waitFor(async () => (await lines('ai')).length >= 1, { what: "the interviewer's greeting", timeout: 60_000 });
     await shot('6-room-greeting');
+    // The greeting is heard, not only captioned: sound reaches the speakers.
+    assert.ok((await heardInterviewer) > 0.05, "the interviewer's voice reaches the speakers");
 
     // The spoken answer, once the room listens (speech before that is the interviewer's turn).
     await driver.waitFor(async () => (await announced()) === 'Your turn. Speak now.', {

@@ -252,9 +252,15 @@ void LinuxHost::create_window() {
     webkit_settings_set_enable_mock_capture_devices(settings, mock_capture_);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   }
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content_.get(),
-      "settings", settings, "is-controlled-by-automation", automation_, nullptr));
+  // The interviewer's voice plays as each sentence arrives, not from a click; WebKit's default
+  // policy refuses such sound. The view only ever shows the app's own pages.
+  auto* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                            "user-content-manager", content_.get(), "settings",
+                                            settings, "website-policies", policies,
+                                            "is-controlled-by-automation", automation_, nullptr));
+  g_object_unref(policies);
   g_object_unref(settings);
 
   window_ = std::make_unique<GtkMainWindow>(
