@@ -380,9 +380,6 @@ test('in the room the candidate answers by voice and by typing, and each answer 
       what: 'the room to listen',
       timeout: 60_000,
     });
-    // A breath before answering, as people take: the first second after the hand-over can
-    // lose words in this web view (being looked into), which is not what this test checks.
-    await sleep(2000);
     await speak();
     const heard = await driver.waitFor(
       async () => {
