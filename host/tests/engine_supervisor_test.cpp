@@ -397,6 +397,23 @@ TEST(EngineDir, TheNativeEngineFirstThenTheVirtualEnvironmentThenUv) {
   fs::remove_all(dir);
 }
 
+TEST(LastLines, KeepsTheTailOfJoinedLines) {
+  const struct {
+    std::string_view joined;
+    std::size_t count;
+    std::string_view tail;
+  } cases[] = {
+      {"", 5, ""},
+      {"one", 5, "one"},
+      {"a\nb\nc", 2, "b\nc"},
+      {"a\nb\nc", 3, "a\nb\nc"},
+      {"a\nb\nc", 9, "a\nb\nc"},
+      {"a\n\nc", 2, "\nc"},
+      {"a\nb", 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(last_lines(c.joined, c.count), c.tail) << c.joined;
+}
+
 TEST(LineSplitter, SplitsAtLineFeedsAndEndsAtTheFirstLineThatIsNotUtf8) {
   struct Case {
     std::vector<std::string> chunks;

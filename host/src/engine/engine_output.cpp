@@ -61,4 +61,15 @@ std::string LogRing::joined() const {
   return out;
 }
 
+std::string last_lines(std::string_view joined, std::size_t count) {
+  if (count == 0) return {};
+  std::size_t from = joined.size();
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t at = from == 0 ? std::string_view::npos : joined.rfind('\n', from - 1);
+    if (at == std::string_view::npos) return std::string(joined);
+    from = at;
+  }
+  return std::string(joined.substr(from + 1));
+}
+
 }  // namespace velmora::host::engine

@@ -52,4 +52,7 @@ class LogRing {
   std::deque<std::string> lines_;
 };
 
+// The last `count` lines of lines joined with '\n' (all of them when there are fewer).
+std::string last_lines(std::string_view joined, std::size_t count);
+
 }  // namespace velmora::host::engine

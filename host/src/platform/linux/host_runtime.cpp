@@ -21,6 +21,7 @@
 #include "app/csp.hpp"
 #include "app/origin.hpp"
 #include "bridge/commands.hpp"
+#include "engine/engine_output.hpp"
 #include "links/deep_link.hpp"
 #include "menu/menu_choice.hpp"
 #include "menu/menu_model.hpp"
@@ -82,6 +83,7 @@ class LinuxHost final : public Windows {
   void rebuild_menus(const menu::MenuState& state);
   void on_standard_item(menu::Standard item);
 #ifdef VELMORA_AUTOMATION
+  void log_engine_status(const engine::EngineStatus& status);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
 #endif
@@ -175,6 +177,7 @@ void LinuxHost::startup() {
 
   engine::StatusListener listener = [this](const engine::EngineStatus& status) {
     main_.post([this, status] {
+      log_engine_status(status);
       if (channel_) channel_->emit("engine:status", engine::to_json(status));
     });
   };
@@ -439,6 +442,22 @@ void LinuxHost::shutdown() {
 }
 
 #ifdef VELMORA_AUTOMATION
+// The page shows engine trouble to the user; the log keeps it for whoever debugs a machine,
+// with the engine's last words when it failed.
+void LinuxHost::log_engine_status(const engine::EngineStatus& status) {
+  std::string line = "voice engine " + std::string(engine::to_string(status.state));
+  if (status.detail) line += ": " + *status.detail;
+  if (status.state != engine::EngineState::error) {
+    velmora::log::info("engine", line);
+    return;
+  }
+  // One log line: the engine's own lines are joined with " | ".
+  std::string output =
+      state_ ? engine::last_lines(state_->engine.supervisor->log(), 5) : std::string();
+  for (std::size_t at; (at = output.find('\n')) != std::string::npos;) output.replace(at, 1, " | ");
+  velmora::log::warn("engine", output.empty() ? line : line + " Last output: " + output);
+}
+
 void LinuxHost::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                       gpointer self) {
   WebKitApplicationInfo* info = webkit_application_info_new();
