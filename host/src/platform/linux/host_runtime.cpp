@@ -82,8 +82,8 @@ class LinuxHost final : public Windows {
   void handle_close();
   void rebuild_menus(const menu::MenuState& state);
   void on_standard_item(menu::Standard item);
-#ifdef VELMORA_AUTOMATION
   void log_engine_status(const engine::EngineStatus& status);
+#ifdef VELMORA_AUTOMATION
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
 #endif
@@ -441,7 +441,6 @@ void LinuxHost::shutdown() {
   if (state_) state_->keep_awake.set(nullptr);
 }
 
-#ifdef VELMORA_AUTOMATION
 // The page shows engine trouble to the user; the log keeps it for whoever debugs a machine,
 // with the engine's last words when it failed.
 void LinuxHost::log_engine_status(const engine::EngineStatus& status) {
@@ -458,6 +457,7 @@ void LinuxHost::log_engine_status(const engine::EngineStatus& status) {
   velmora::log::warn("engine", output.empty() ? line : line + " Last output: " + output);
 }
 
+#ifdef VELMORA_AUTOMATION
 void LinuxHost::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                       gpointer self) {
   WebKitApplicationInfo* info = webkit_application_info_new();
