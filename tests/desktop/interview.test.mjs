@@ -264,8 +264,17 @@ async function fillLabel(label, value) {
 const hasText = (text) =>
   driver.execute('return document.body.innerText.includes(arguments[0])', [text]);
 
-// What the display shows of the window, menu bar included.
+// What the display shows of the window, menu bar included, once finite animations (a dialog
+// fading in) have run; endless ones (a breathing mark) do not hold it up.
 async function shot(name) {
+  await driver
+    .waitFor(
+      () =>
+        driver.execute(`return document.getAnimations().every((a) => a.playState !== 'running' ||
+          !Number.isFinite(a.effect?.getComputedTiming().endTime))`),
+      { timeout: 3_000, what: 'animations to finish' },
+    )
+    .catch(() => {}); // a picture mid-animation is still a picture
   mkdirSync(shots, { recursive: true });
   await run(hostTool('x11_window'), ['shot', 'velmora', join(shots, `interview-${name}.png`)], { timeout: 20_000 });
 }
