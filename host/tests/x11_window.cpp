@@ -16,9 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,6 +97,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   Display* d = display.get();
+  // Key names become key codes once, before any window is touched.
+  std::vector<std::vector<KeyCode>> keys;
+  for (const auto& combo : combos) {
+    std::vector<KeyCode> codes;
+    for (const auto& name : combo) {
+      const std::string x_name = name == "ctrl"    ? "Control_L"
+                                 : name == "shift" ? "Shift_L"
+                                 : name == "alt"   ? "Alt_L"
+                                                   : name;
+      const KeySym sym = XStringToKeysym(x_name.c_str());
+      if (sym == NoSymbol) {
+        std::fprintf(stderr, "x11_window: unknown key %s\n", name.c_str());
+        return 2;
+      }
+      codes.push_back(XKeysymToKeycode(d, sym));
+    }
+    keys.push_back(std::move(codes));
+  }
   const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
   const Atom delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
 
@@ -139,23 +157,10 @@ int main(int argc, char** argv) {
       // the keyboard would (toolkits may ignore key events sent by other clients).
       XSetInputFocus(d, children[i], RevertToParent, CurrentTime);
       XSync(d, False);
-      for (std::size_t c = 0; c < combos.size(); ++c) {
-        std::vector<KeyCode> keys;
-        for (const auto& name : combos[c]) {
-          const std::string x_name = name == "ctrl"    ? "Control_L"
-                                     : name == "shift" ? "Shift_L"
-                                     : name == "alt"   ? "Alt_L"
-                                                       : name;
-          const KeySym sym = XStringToKeysym(x_name.c_str());
-          if (sym == NoSymbol) {
-            std::fprintf(stderr, "x11_window: unknown key %s\n", name.c_str());
-            return 2;
-          }
-          keys.push_back(XKeysymToKeycode(d, sym));
-        }
+      for (std::size_t c = 0; c < keys.size(); ++c) {
         if (c > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        for (const KeyCode k : keys) XTestFakeKeyEvent(d, k, True, CurrentTime);
-        for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+        for (const KeyCode k : keys[c]) XTestFakeKeyEvent(d, k, True, CurrentTime);
+        for (auto k = keys[c].rbegin(); k != keys[c].rend(); ++k)
           XTestFakeKeyEvent(d, *k, False, CurrentTime);
         XFlush(d);
       }

@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
+import { waitForApp } from './lib/app.mjs';
 import { call } from './lib/bridge.mjs';
 import { hostBinary, hostTool } from './lib/paths.mjs';
 import { WebDriver } from './lib/webdriver.mjs';
@@ -24,13 +25,7 @@ before(async () => {
   await driver.waitFor(async () => (await driver.title()) === 'Velmora', { what: 'the start page' });
   // The page takes the link that started it once, when the boot screen gives way; wait for
   // that, or it could take the first test's link before the test asks for it.
-  await driver.waitFor(
-    () =>
-      driver.execute(
-        'return document.getElementById("root")?.childElementCount > 0 && !document.querySelector(".vl-bl-fill")',
-      ),
-    { what: 'the application to render', timeout: 30_000 },
-  );
+  await waitForApp(driver);
   await driver.executeAsync(`const done = arguments[0];
     window.__links = [];
     window.__VELMORA__.listen('deep-link', (p) => window.__links.push(p)).then(() => done());`);

@@ -15,6 +15,7 @@ import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
+import { waitForApp } from './lib/app.mjs';
 import { call } from './lib/bridge.mjs';
 import { hostBinary, hostTool, repoRoot } from './lib/paths.mjs';
 import { WebDriver, freePort } from './lib/webdriver.mjs';
@@ -52,6 +53,9 @@ let pulseServer;
 let speechWav;
 let heardInterviewer;
 
+// This environment with the test's sound server as the default one.
+const withSound = (env = process.env) => ({ ...env, PULSE_SERVER: pulseServer });
+
 // A sound server of the test's own: the page plays into the "speakers" sink and records from
 // the "microphone" source, which hears what the test plays into the "voice" sink. WebKit's
 // mock microphone only makes a tone, so a spoken answer needs real capture through the
@@ -72,7 +76,7 @@ async function startSoundServer() {
     { stdio: ['ignore', 'ignore', 'inherit'] },
   );
   pulseServer = `unix:${socket}`;
-  const env = { ...process.env, PULSE_SERVER: pulseServer };
+  const env = withSound();
   const deadline = Date.now() + 10_000;
   for (;;) {
     if (sound.exitCode !== null) throw new Error(`pulseaudio exited with ${sound.exitCode}`);
@@ -89,7 +93,7 @@ async function startSoundServer() {
 // Records what the page plays for `ms` and resolves the loudest sample (0 to 1).
 function listenToSpeakers(ms) {
   const rec = spawn('parec', ['--device=speakers.monitor', '--format=s16le', '--channels=1', '--rate=16000'], {
-    env: { ...process.env, PULSE_SERVER: pulseServer },
+    env: withSound(),
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   let peak = 0;
@@ -109,7 +113,7 @@ function listenToSpeakers(ms) {
 // Plays the recording into the microphone, at the speed it was spoken.
 function speak() {
   return run('paplay', ['--device=voice', speechWav], {
-    env: { ...process.env, PULSE_SERVER: pulseServer },
+    env: withSound(),
     timeout: 30_000,
   });
 }
@@ -145,7 +149,7 @@ before(async () => {
   // The host launches the engine itself, on a port of its own so other runs cannot answer. The
   // host name stays the default: the page's security policy lets it reach ws://localhost only.
   enginePort = await freePort();
-  const env = { ...process.env, VELMORA_ENGINE_PORT: String(enginePort), PULSE_SERVER: pulseServer };
+  const env = withSound({ ...process.env, VELMORA_ENGINE_PORT: String(enginePort) });
   delete env.VELMORA_ENGINE_HOST;
   delete env.VELMORA_ENGINE_DIR;
   driver = await WebDriver.start(env);
@@ -264,6 +268,8 @@ async function fillLabel(label, value) {
 const hasText = (text) =>
   driver.execute('return document.body.innerText.includes(arguments[0])', [text]);
 
+const x11 = (...args) => run(hostTool('x11_window'), args, { timeout: 20_000 });
+
 // What the display shows of the window, menu bar included, once finite animations (a dialog
 // fading in) have run; endless ones (a breathing mark) do not hold it up.
 async function shot(name) {
@@ -276,10 +282,8 @@ async function shot(name) {
     )
     .catch(() => {}); // a picture mid-animation is still a picture
   mkdirSync(shots, { recursive: true });
-  await run(hostTool('x11_window'), ['shot', 'velmora', join(shots, `interview-${name}.png`)], { timeout: 20_000 });
+  await x11('shot', 'velmora', join(shots, `interview-${name}.png`));
 }
-
-const x11 = (...args) => run(hostTool('x11_window'), args, { timeout: 20_000 });
 const visibility = () => driver.execute('return document.visibilityState');
 const endDialogOpen = () => driver.execute(`return !!document.querySelector('[role=alertdialog]')`);
 
@@ -299,10 +303,8 @@ test('the candidate signs in through the device flow and joins by code', { timeo
     // The consent banner covers buttons at the foot of the pages.
     await clickText('Reject Non-Essential');
     // The start page, once the boot animation has given way to it.
-    await driver.waitFor(
-      () => driver.execute(`return !document.querySelector('.vl-bl-fill') && document.body.innerText.includes('Join an interview')`),
-      { what: 'the start page to show' },
-    );
+    await waitForApp(driver);
+    await driver.waitFor(() => hasText('Join an interview'), { what: 'the start page to show' });
     await shot('1-start');
 
     await clickText('Join an interview');

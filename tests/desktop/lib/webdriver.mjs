@@ -103,10 +103,6 @@ export class WebDriver {
     return this.#call('GET', this.session('/window/rect'));
   }
 
-  screenshot() {
-    return this.#call('GET', this.session('/screenshot'), undefined, 20_000);
-  }
-
   async waitFor(fn, { timeout = 15_000, interval = 100, what = 'condition' } = {}) {
     const deadline = Date.now() + timeout;
     let last;
