@@ -12,7 +12,7 @@ import {
 } from 'react';
 import { useSession } from '../../api/SessionProvider';
 import { Button } from '../../frame/shared/ui/Button';
-import { focusables } from '../../frame/shared/ui/focus';
+import { modalKeyDown } from '../../frame/shared/ui/focus';
 import { LockIcon } from '../../frame/shared/ui/icons';
 import { Spinner } from '../../frame/shared/ui/Spinner';
 import { useLocale } from '../../i18n/LocaleProvider';
@@ -209,25 +209,7 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
     }
   };
 
-  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
-    if (e.key === 'Escape') {
-      e.stopPropagation();
-      onClose();
-      return;
-    }
-    if (e.key !== 'Tab' || !panel.current) return;
-    const items = focusables(panel.current);
-    if (items.length === 0) return;
-    const first = items[0] as HTMLElement;
-    const last = items[items.length - 1] as HTMLElement;
-    if (e.shiftKey && document.activeElement === first) {
-      e.preventDefault();
-      last.focus();
-    } else if (!e.shiftKey && document.activeElement === last) {
-      e.preventDefault();
-      first.focus();
-    }
-  };
+  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => modalKeyDown(e, panel.current, onClose);
 
   const onDrop = (e: DragEvent) => {
     e.preventDefault();
